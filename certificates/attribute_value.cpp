@@ -1,0 +1,155 @@
+#include "certificates/attribute_value.h"
+
+#include <array>
+
+#include "certificates/der_reader.h"
+
+namespace certlist {
+
+namespace {
+
+constexpr const char* kUnsupportedStringType = "unsupported string type: ";
+constexpr const char* kInvalidUtf8String = "invalid UTF-8 string";
+constexpr const char* kInvalidPrintableString = "invalid PrintableString";
+constexpr const char* kInvalidIa5String = "invalid IA5String";
+constexpr const char* kInvalidBmpString = "invalid BMPString";
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// X.680 41.4 PrintableString, plus the asterisk and ampersand that real certificates carry.
+constexpr std::array<bool, 256> kAcceptedPrintable = [] {
+  std::array<bool, 256> accepted{};
+  for (int c = 'A'; c <= 'Z'; ++c) accepted[static_cast<std::size_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; ++c) accepted[static_cast<std::size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; ++c) accepted[static_cast<std::size_t>(c)] = true;
+  for (const char c : std::string_view(" '()+,-./:=?*&")) {
+    accepted[static_cast<unsigned char>(c)] = true;
+  }
+  return accepted;
+}();
+
+std::string textOf(Bytes content) { return std::string(asText(content)); }
+
+// RFC 3629 4: the well-formed sequences, by their first octet.
+bool isWellFormedUtf8(Bytes octets) {
+  std::size_t i = 0;
+  const std::size_t n = octets.size();
+  while (i < n) {
+    const std::uint8_t lead = octets[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // no overlong form
+      if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;   // no overlong form
+      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    if (length > n - i) return false;
+    if (octets[i + 1] < low || octets[i + 1] > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      if ((octets[i + k] & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+void appendUtf8(std::string& out, char32_t codePoint) {
+  const auto octet = [&out](std::uint32_t value) { out.push_back(static_cast<char>(value)); };
+  if (codePoint < 0x80) {
+    octet(codePoint);
+  } else if (codePoint < 0x800) {
+    octet(0xC0 | (codePoint >> 6));
+    octet(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    octet(0xE0 | (codePoint >> 12));
+    octet(0x80 | ((codePoint >> 6) & 0x3F));
+    octet(0x80 | (codePoint & 0x3F));
+  } else {
+    octet(0xF0 | (codePoint >> 18));
+    octet(0x80 | ((codePoint >> 12) & 0x3F));
+    octet(0x80 | ((codePoint >> 6) & 0x3F));
+    octet(0x80 | (codePoint & 0x3F));
+  }
+}
+
+Result<std::string> decodeUtf8String(Bytes content) {
+  if (!isWellFormedUtf8(content)) return Failure(kInvalidUtf8String);
+  return textOf(content);
+}
+
+Result<std::string> decodePrintableString(Bytes content) {
+  for (const std::uint8_t octet : content) {
+    if (!kAcceptedPrintable[octet]) return Failure(kInvalidPrintableString);
+  }
+  return textOf(content);
+}
+
+Result<std::string> decodeIa5String(Bytes content) {
+  for (const std::uint8_t octet : content) {
+    if (octet >= 0x80) return Failure(kInvalidIa5String);
+  }
+  return textOf(content);
+}
+
+// BMPString: big-endian UTF-16 code units. One trailing zero unit is a terminator that some
+// encoders add, and is dropped; unpaired surrogates become U+FFFD rather than failing the name.
+Result<std::string> decodeBmpString(Bytes content) {
+  if (content.size() % 2 != 0) return Failure(kInvalidBmpString);
+  if (content.size() >= 2 && content[content.size() - 2] == 0 && content.back() == 0) {
+    content = content.first(content.size() - 2);
+  }
+  const auto unitAt = [content](std::size_t i) -> char32_t {
+    return static_cast<char32_t>(content[2 * i] << 8 | content[2 * i + 1]);
+  };
+  const std::size_t units = content.size() / 2;
+  std::string out;
+  out.reserve(content.size() + content.size() / 2);
+  for (std::size_t i = 0; i < units; ++i) {
+    const char32_t unit = unitAt(i);
+    if (unit < 0xD800 || unit >= 0xE000) {
+      appendUtf8(out, unit);
+    } else if (unit <= 0xDBFF && i + 1 < units && unitAt(i + 1) >= 0xDC00 &&
+               unitAt(i + 1) <= 0xDFFF) {
+      appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00));
+      ++i;
+    } else {
+      appendUtf8(out, kReplacementCharacter);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> decodeAttributeValue(std::uint8_t valueIdentifier, Bytes content) {
+  switch (valueIdentifier) {
+    case identifier::kUtf8String:
+      return decodeUtf8String(content);
+    case identifier::kPrintableString:
+      return decodePrintableString(content);
+    case identifier::kTeletexString:
+      // No T.61 mapping: the octets stand as they are.
+      return textOf(content);
+    case identifier::kIa5String:
+      return decodeIa5String(content);
+    case identifier::kBmpString:
+      return decodeBmpString(content);
+    default:
+      return Failure(kUnsupportedStringType + std::to_string(valueIdentifier));
+  }
+}
+
+}  // namespace certlist

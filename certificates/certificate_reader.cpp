@@ -1,0 +1,182 @@
+#include "certificates/certificate_reader.h"
+
+#include <algorithm>
+
+#include "certificates/algorithm_identifier.h"
+#include "certificates/der_reader.h"
+#include "certificates/extensions.h"
+#include "certificates/name_decoding.h"
+#include "certificates/public_key.h"
+#include "certificates/validity.h"
+
+namespace certlist {
+
+namespace {
+
+constexpr const char* kMalformedCertificate = "x509: malformed certificate";
+constexpr const char* kMalformedTbsCertificate = "x509: malformed tbs certificate";
+constexpr const char* kMalformedVersion = "x509: malformed version";
+constexpr const char* kInvalidVersion = "x509: invalid version";
+constexpr const char* kMalformedSerialNumber = "x509: malformed serial number";
+constexpr const char* kMalformedSignatureAlgorithmIdentifier =
+    "x509: malformed signature algorithm identifier";
+constexpr const char* kMalformedAlgorithmIdentifier = "x509: malformed algorithm identifier";
+constexpr const char* kAlgorithmIdentifiersDiffer =
+    "x509: inner and outer signature algorithm identifiers don't match";
+constexpr const char* kMalformedIssuer = "x509: malformed issuer";
+constexpr const char* kMalformedValidity = "x509: malformed validity";
+constexpr const char* kMalformedSubject = "x509: malformed subject";
+constexpr const char* kMalformedSpki = "x509: malformed spki";
+constexpr const char* kMalformedPublicKeyAlgorithm =
+    "x509: malformed public key algorithm identifier";
+constexpr const char* kMalformedSubjectPublicKey = "x509: malformed subjectPublicKey";
+constexpr const char* kMalformedIssuerUniqueId = "x509: malformed issuerUniqueID";
+constexpr const char* kMalformedSubjectUniqueId = "x509: malformed subjectUniqueID";
+constexpr const char* kMalformedExtensions = "x509: malformed extensions";
+constexpr const char* kMalformedSignature = "x509: malformed signature";
+
+constexpr std::uint8_t kVersionTag = 0xA0;           // [0] EXPLICIT
+constexpr std::uint8_t kIssuerUniqueIdTag = 0x81;    // [1] IMPLICIT BIT STRING
+constexpr std::uint8_t kSubjectUniqueIdTag = 0x82;   // [2] IMPLICIT BIT STRING
+constexpr std::uint8_t kExtensionsTag = 0xA3;        // [3] EXPLICIT
+
+enum Version : std::int64_t { kV1 = 0, kV2 = 1, kV3 = 2 };
+
+// version [0] EXPLICIT Version DEFAULT v1
+Result<std::int64_t> readVersion(DerReader& tbs) {
+  std::optional<Bytes> explicitVersion;
+  if (!tbs.readOptionalContent(kVersionTag, explicitVersion)) return Failure(kMalformedVersion);
+  if (!explicitVersion) return std::int64_t{kV1};
+  DerReader content(*explicitVersion);
+  const auto version = content.readSmallInteger();
+  if (!version || !content.atEnd() || *version < 0) return Failure(kMalformedVersion);
+  if (*version > kV3) return Failure(kInvalidVersion);
+  return *version;
+}
+
+bool sameOctets(Bytes a, Bytes b) { return std::ranges::equal(a, b); }
+
+// The content of a SEQUENCE element that has already passed the element rules.
+Bytes sequenceContent(Bytes element) {
+  return DerReader(element).readContent(identifier::kSequence).value();
+}
+
+// subjectPublicKeyInfo SubjectPublicKeyInfo
+Check checkSubjectPublicKeyInfo(Bytes spkiContent) {
+  DerReader spki(spkiContent);
+  // algorithm AlgorithmIdentifier
+  const auto algorithmContent = spki.readContent(identifier::kSequence);
+  if (!algorithmContent) return Failure(kMalformedPublicKeyAlgorithm);
+  auto algorithm = readAlgorithmIdentifier(*algorithmContent);
+  if (!algorithm.ok()) return std::move(algorithm.failure());
+  // subjectPublicKey BIT STRING
+  const auto key = spki.readBitString();
+  if (!key) return Failure(kMalformedSubjectPublicKey);
+  return checkSubjectPublicKey(algorithm.value(), *key);
+}
+
+// extensions [3] EXPLICIT Extensions OPTIONAL -- v3 only
+Check checkOptionalExtensions(DerReader& tbs) {
+  std::optional<Bytes> explicitExtensions;
+  if (!tbs.readOptionalContent(kExtensionsTag, explicitExtensions)) {
+    return Failure(kMalformedExtensions);
+  }
+  if (!explicitExtensions) return {};
+  // Octets after the Extensions SEQUENCE inside [3] are not looked at.
+  const auto extensions = DerReader(*explicitExtensions).readContent(identifier::kSequence);
+  if (!extensions) return Failure(kMalformedExtensions);
+  return checkExtensions(*extensions);
+}
+
+// The fields after subjectPublicKeyInfo, by version. What a version does not define stays
+// unread, whatever it holds.
+Check checkTbsTail(DerReader& tbs, std::int64_t version) {
+  if (version == kV1) return {};
+  // issuerUniqueID [1] IMPLICIT UniqueIdentifier OPTIONAL
+  if (!tbs.skipOptional(kIssuerUniqueIdTag)) return Failure(kMalformedIssuerUniqueId);
+  // subjectUniqueID [2] IMPLICIT UniqueIdentifier OPTIONAL
+  if (!tbs.skipOptional(kSubjectUniqueIdTag)) return Failure(kMalformedSubjectUniqueId);
+  if (version == kV2) return {};
+  return checkOptionalExtensions(tbs);
+}
+
+}  // namespace
+
+Result<CertificateRecord> readCertificate(Bytes octets) {
+  CertificateRecord record;
+
+  // Certificate ::= SEQUENCE { tbsCertificate, signatureAlgorithm, signatureValue }
+  DerReader input(octets);
+  const auto certificateElement = input.readElement(identifier::kSequence);
+  if (!certificateElement) return Failure(kMalformedCertificate);
+  record.raw = *certificateElement;
+  DerReader certificate(sequenceContent(record.raw));
+
+  // tbsCertificate TBSCertificate
+  const auto tbsElement = certificate.readElement(identifier::kSequence);
+  if (!tbsElement) return Failure(kMalformedTbsCertificate);
+  record.tbsRaw = *tbsElement;
+  DerReader tbs(sequenceContent(record.tbsRaw));
+
+  auto version = readVersion(tbs);
+  if (!version.ok()) return std::move(version.failure());
+
+  // serialNumber CertificateSerialNumber
+  if (!tbs.readInteger()) return Failure(kMalformedSerialNumber);
+
+  // signature AlgorithmIdentifier, and the outer signatureAlgorithm that must repeat it
+  const auto innerAlgorithm = tbs.readContent(identifier::kSequence);
+  if (!innerAlgorithm) return Failure(kMalformedSignatureAlgorithmIdentifier);
+  const auto outerAlgorithm = certificate.readContent(identifier::kSequence);
+  if (!outerAlgorithm) return Failure(kMalformedAlgorithmIdentifier);
+  if (!sameOctets(*innerAlgorithm, *outerAlgorithm)) return Failure(kAlgorithmIdentifiersDiffer);
+  if (auto signature = readAlgorithmIdentifier(*innerAlgorithm); !signature.ok()) {
+    return std::move(signature.failure());
+  }
+
+  // issuer Name
+  const auto issuerElement = tbs.readElement(identifier::kSequence);
+  if (!issuerElement) return Failure(kMalformedIssuer);
+  auto issuer = decodeName(*issuerElement);
+  if (!issuer.ok()) return std::move(issuer.failure());
+  record.issuer = std::move(issuer.value());
+
+  // validity Validity
+  const auto validity = tbs.readContent(identifier::kSequence);
+  if (!validity) return Failure(kMalformedValidity);
+  if (auto times = checkValidity(*validity); !times.ok()) return std::move(times.failure());
+
+  // subject Name
+  const auto subjectElement = tbs.readElement(identifier::kSequence);
+  if (!subjectElement) return Failure(kMalformedSubject);
+  auto subject = decodeName(*subjectElement);
+  if (!subject.ok()) return std::move(subject.failure());
+  record.subject = std::move(subject.value());
+
+  // subjectPublicKeyInfo SubjectPublicKeyInfo
+  const auto spki = tbs.readContent(identifier::kSequence);
+  if (!spki) return Failure(kMalformedSpki);
+  if (auto key = checkSubjectPublicKeyInfo(*spki); !key.ok()) return std::move(key.failure());
+
+  if (auto tail = checkTbsTail(tbs, version.value()); !tail.ok()) {
+    return std::move(tail.failure());
+  }
+
+  // signatureValue BIT STRING
+  if (!certificate.readBitString()) return Failure(kMalformedSignature);
+  return record;
+}
+
+Result<std::vector<CertificateRecord>> readCertificates(Bytes input) {
+  std::vector<CertificateRecord> records;
+  Bytes rest = input;
+  while (!rest.empty()) {
+    auto record = readCertificate(rest);
+    if (!record.ok()) return std::move(record.failure());
+    rest = rest.subspan(record.value().raw.size());
+    records.push_back(std::move(record.value()));
+  }
+  return records;
+}
+
+}  // namespace certlist

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "certificates/bytes.h"
+#include "certificates/result.h"
+
+namespace certlist {
+
+// Extensions ::= SEQUENCE SIZE (1..MAX) OF Extension, checked from the content of its SEQUENCE:
+// each Extension in turn, then the values of the recognised ones.
+Check checkExtensions(Bytes content);
+
+}  // namespace certlist

@@ -1,0 +1,67 @@
+#include "certificates/name_decoding.h"
+
+#include "certificates/attribute_value.h"
+#include "certificates/der_reader.h"
+
+namespace certlist {
+
+namespace {
+
+constexpr const char* kInvalidRdnSequence = "x509: invalid RDNSequence";
+constexpr const char* kInvalidAttribute = "x509: invalid RDNSequence: invalid attribute";
+constexpr const char* kInvalidAttributeType = "x509: invalid RDNSequence: invalid attribute type";
+constexpr const char* kInvalidAttributeValue =
+    "x509: invalid RDNSequence: invalid attribute value";
+
+// AttributeTypeAndValue ::= SEQUENCE { type AttributeType, value AttributeValue }
+Result<NameAttribute> decodeAttribute(Bytes content) {
+  DerReader attribute(content);
+  auto type = attribute.readObjectIdentifier();
+  if (!type) return Failure(kInvalidAttributeType);
+  std::uint8_t valueIdentifier = 0;
+  Bytes valueContent;
+  if (!attribute.readAnyContent(valueIdentifier, valueContent)) {
+    return Failure(kInvalidAttributeValue);
+  }
+  auto value = decodeAttributeValue(valueIdentifier, valueContent);
+  if (!value.ok()) {
+    return Failure(std::string(kInvalidAttributeValue) + ": " + value.failure().text,
+                   value.failure().raisedAt);
+  }
+  return NameAttribute{std::move(*type), std::move(value.value())};
+}
+
+// RelativeDistinguishedName ::= SET SIZE (1..MAX) OF AttributeTypeAndValue
+Result<RelativeDistinguishedName> decodeRdn(Bytes content) {
+  DerReader members(content);
+  RelativeDistinguishedName rdn;
+  while (!members.atEnd()) {
+    const auto attributeContent = members.readContent(identifier::kSequence);
+    if (!attributeContent) return Failure(kInvalidAttribute);
+    auto attribute = decodeAttribute(*attributeContent);
+    if (!attribute.ok()) return std::move(attribute.failure());
+    rdn.push_back(std::move(attribute.value()));
+  }
+  return rdn;
+}
+
+}  // namespace
+
+// Name ::= CHOICE { rdnSequence RDNSequence }
+// RDNSequence ::= SEQUENCE OF RelativeDistinguishedName
+Result<DecodedName> decodeName(Bytes nameElement) {
+  const auto content = DerReader(nameElement).readContent(identifier::kSequence);
+  if (!content) return Failure(kInvalidRdnSequence);
+  DerReader rdns(*content);
+  DecodedName name;
+  while (!rdns.atEnd()) {
+    const auto rdnContent = rdns.readContent(identifier::kSet);
+    if (!rdnContent) return Failure(kInvalidRdnSequence);
+    auto rdn = decodeRdn(*rdnContent);
+    if (!rdn.ok()) return std::move(rdn.failure());
+    name.rdns.push_back(std::move(rdn.value()));
+  }
+  return name;
+}
+
+}  // namespace certlist

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "certificates/bytes.h"
+#include "certificates/result.h"
+
+namespace certlist {
+
+// Validity ::= SEQUENCE { notBefore Time, notAfter Time }, checked from the content of its
+// SEQUENCE. Octets after notAfter are not looked at.
+Check checkValidity(Bytes content);
+
+}  // namespace certlist
