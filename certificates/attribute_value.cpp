@@ -28,7 +28,9 @@ constexpr std::array<bool, 256> kAcceptedPrintable = [] {
   return accepted;
 }();
 
-std::string textOf(Bytes content) { return std::string(asText(content)); }
+std::string textOf(Bytes content) {
+  return std::string(asText(content));
+}
 
 // RFC 3629 4: the well-formed sequences, by their first octet.
 bool isWellFormedUtf8(Bytes octets) {

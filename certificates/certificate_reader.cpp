@@ -35,10 +35,10 @@ constexpr const char* kMalformedSubjectUniqueId = "x509: malformed subjectUnique
 constexpr const char* kMalformedExtensions = "x509: malformed extensions";
 constexpr const char* kMalformedSignature = "x509: malformed signature";
 
-constexpr std::uint8_t kVersionTag = 0xA0;           // [0] EXPLICIT
-constexpr std::uint8_t kIssuerUniqueIdTag = 0x81;    // [1] IMPLICIT BIT STRING
-constexpr std::uint8_t kSubjectUniqueIdTag = 0x82;   // [2] IMPLICIT BIT STRING
-constexpr std::uint8_t kExtensionsTag = 0xA3;        // [3] EXPLICIT
+constexpr std::uint8_t kVersionTag = 0xA0;          // [0] EXPLICIT
+constexpr std::uint8_t kIssuerUniqueIdTag = 0x81;   // [1] IMPLICIT BIT STRING
+constexpr std::uint8_t kSubjectUniqueIdTag = 0x82;  // [2] IMPLICIT BIT STRING
+constexpr std::uint8_t kExtensionsTag = 0xA3;       // [3] EXPLICIT
 
 enum Version : std::int64_t { kV1 = 0, kV2 = 1, kV3 = 2 };
 
@@ -54,7 +54,9 @@ Result<std::int64_t> readVersion(DerReader& tbs) {
   return *version;
 }
 
-bool sameOctets(Bytes a, Bytes b) { return std::ranges::equal(a, b); }
+bool sameOctets(Bytes a, Bytes b) {
+  return std::ranges::equal(a, b);
+}
 
 // The content of a SEQUENCE element that has already passed the element rules.
 Bytes sequenceContent(Bytes element) {

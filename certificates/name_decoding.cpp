@@ -10,8 +10,7 @@ namespace {
 constexpr const char* kInvalidRdnSequence = "x509: invalid RDNSequence";
 constexpr const char* kInvalidAttribute = "x509: invalid RDNSequence: invalid attribute";
 constexpr const char* kInvalidAttributeType = "x509: invalid RDNSequence: invalid attribute type";
-constexpr const char* kInvalidAttributeValue =
-    "x509: invalid RDNSequence: invalid attribute value";
+constexpr const char* kInvalidAttributeValue = "x509: invalid RDNSequence: invalid attribute value";
 
 // AttributeTypeAndValue ::= SEQUENCE { type AttributeType, value AttributeValue }
 Result<NameAttribute> decodeAttribute(Bytes content) {

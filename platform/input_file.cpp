@@ -8,10 +8,11 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace certlist {
@@ -108,8 +109,8 @@ Result<InputBytes> readWholeFile(const char* path) {
 
   // A regular file's size is known: one allocation, one byte more to see its end at once.
   struct stat status {};
-  const bool sized = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-                     status.st_size > 0;
+  const bool sized =
+      ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
   GrowingBuffer buffer(sized ? static_cast<std::size_t>(status.st_size) + 1 : kFirstChunk);
   for (;;) {
     buffer.growIfFull();

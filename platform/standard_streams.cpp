@@ -7,9 +7,10 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
-#include <unistd.h>
 #endif
 
 namespace certlist {
@@ -29,8 +30,12 @@ void writeAll(DWORD stream, std::string_view octets) {
 }
 }  // namespace
 
-void writeStandardOutput(std::string_view octets) { writeAll(STD_OUTPUT_HANDLE, octets); }
-void writeStandardError(std::string_view octets) { writeAll(STD_ERROR_HANDLE, octets); }
+void writeStandardOutput(std::string_view octets) {
+  writeAll(STD_OUTPUT_HANDLE, octets);
+}
+void writeStandardError(std::string_view octets) {
+  writeAll(STD_ERROR_HANDLE, octets);
+}
 void ignoreBrokenPipe() {}
 
 #else
@@ -47,12 +52,20 @@ void writeAll(int descriptor, std::string_view octets) {
 }
 }  // namespace
 
-void writeStandardOutput(std::string_view octets) { writeAll(STDOUT_FILENO, octets); }
-void writeStandardError(std::string_view octets) { writeAll(STDERR_FILENO, octets); }
-void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+void writeStandardOutput(std::string_view octets) {
+  writeAll(STDOUT_FILENO, octets);
+}
+void writeStandardError(std::string_view octets) {
+  writeAll(STDERR_FILENO, octets);
+}
+void ignoreBrokenPipe() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 #endif
 
-void endProcess(int status) { std::_Exit(status); }
+void endProcess(int status) {
+  std::_Exit(status);
+}
 
 }  // namespace certlist

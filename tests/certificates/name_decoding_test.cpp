@@ -1,0 +1,110 @@
+#include "certificates/name_decoding.h"
+
+#include <gtest/gtest.h>
+
+#include "support/der_builder.h"
+
+namespace certlist {
+namespace {
+
+using testing::attribute;
+using testing::attributeElement;
+using testing::der;
+using testing::hex;
+using testing::Octets;
+using testing::oid;
+using testing::sequence;
+using testing::set;
+using testing::text;
+using testing::toHex;
+using testing::view;
+
+NameAttribute attr(std::vector<std::uint32_t> arcs, std::string value) {
+  return NameAttribute{ObjectIdentifier{std::move(arcs)}, std::move(value)};
+}
+
+TEST(DecodeName, KeepsRdnsAndMembersInEncodedOrder) {
+  const Octets name = sequence({
+      set({attribute("2.5.4.6", "DE")}),
+      set({}),
+      set({attribute("2.5.4.11", "b"), attribute("2.5.4.11", "a"), attribute("2.5.4.11", "b")}),
+  });
+  const auto decoded = decodeName(view(name));
+  ASSERT_TRUE(decoded.ok()) << decoded.failure().text;
+  const DecodedName expected{{
+      {attr({2, 5, 4, 6}, "DE")},
+      {},
+      {attr({2, 5, 4, 11}, "b"), attr({2, 5, 4, 11}, "a"), attr({2, 5, 4, 11}, "b")},
+  }};
+  EXPECT_EQ(decoded.value(), expected);
+}
+
+TEST(DecodeName, EmptyNameHasNoRdns) {
+  const auto decoded = decodeName(view(hex("30 00")));
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_TRUE(decoded.value().rdns.empty());
+}
+
+TEST(DecodeName, IgnoresOctetsAfterTheValueInsideAnAttribute) {
+  const Octets name =
+      sequence({set({sequence({oid("2.5.4.3"), der(0x13, text("x")), der(0x05, {})})})});
+  const auto decoded = decodeName(view(name));
+  ASSERT_TRUE(decoded.ok()) << decoded.failure().text;
+  EXPECT_EQ(decoded.value().rdns.at(0).at(0).value, "x");
+}
+
+TEST(DecodeName, KeepsZeroOctetsOfValues) {
+  const Octets name = sequence({set({attributeElement("2.5.4.3", der(0x0C, hex("61 00 62")))})});
+  const auto decoded = decodeName(view(name));
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded.value().rdns.at(0).at(0).value, std::string("a\0b", 3));
+}
+
+struct RefusedNameRow {
+  const char* comment;
+  Octets name;
+  const char* failure;
+};
+
+TEST(DecodeName, RefusesWithTheTextOfTheStepThatFails) {
+  const RefusedNameRow rows[] = {
+      {"not a SEQUENCE", hex("31 00"), "x509: invalid RDNSequence"},
+      {"RDN that is not a SET", sequence({sequence({})}), "x509: invalid RDNSequence"},
+      {"RDN running past the Name", hex("30 02 31 05"), "x509: invalid RDNSequence"},
+      {"SET member that is not a SEQUENCE", sequence({set({set({})})}),
+       "x509: invalid RDNSequence: invalid attribute"},
+      {"attribute type that is not an OID", sequence({set({sequence({der(0x13, text("x"))})})}),
+       "x509: invalid RDNSequence: invalid attribute type"},
+      {"attribute type of five-octet sub-identifier",
+       sequence({set({sequence({der(0x06, hex("2A 81 80 80 80 00")), der(0x13, text("x"))})})}),
+       "x509: invalid RDNSequence: invalid attribute type"},
+      {"attribute type ending inside a sub-identifier",
+       sequence({set({sequence({der(0x06, hex("2A 86")), der(0x13, text("x"))})})}),
+       "x509: invalid RDNSequence: invalid attribute type"},
+      {"type without a value", sequence({set({sequence({oid("2.5.4.3")})})}),
+       "x509: invalid RDNSequence: invalid attribute value"},
+      {"value in the high-tag-number form",
+       sequence({set({sequence({oid("2.5.4.3"), hex("1F 01 41")})})}),
+       "x509: invalid RDNSequence: invalid attribute value"},
+      {"value running past its attribute",
+       sequence({set({sequence({oid("2.5.4.3"), hex("13 05 41")})})}),
+       "x509: invalid RDNSequence: invalid attribute value"},
+      {"value of an unsupported type", sequence({set({attributeElement("2.5.4.3", hex("2C 00"))})}),
+       "x509: invalid RDNSequence: invalid attribute value: unsupported string type: 44"},
+      {"value outside its repertoire",
+       sequence({set({attributeElement("2.5.4.3", der(0x13, text("a@b")))})}),
+       "x509: invalid RDNSequence: invalid attribute value: invalid PrintableString"},
+      {"failure in a later RDN",
+       sequence({set({attribute("2.5.4.3", "ok")}),
+                 set({attributeElement("2.5.4.3", der(0x1E, hex("00")))})}),
+       "x509: invalid RDNSequence: invalid attribute value: invalid BMPString"},
+  };
+  for (const RefusedNameRow& row : rows) {
+    const auto decoded = decodeName(view(row.name));
+    ASSERT_FALSE(decoded.ok()) << row.comment << ": " << toHex(view(row.name));
+    EXPECT_EQ(decoded.failure().text, row.failure) << row.comment << ": " << toHex(view(row.name));
+  }
+}
+
+}  // namespace
+}  // namespace certlist
