@@ -1,19 +1,28 @@
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <utility>
 
 namespace certlist {
 
-// Why a read failed: the diagnostic text, and where in this program it was raised (for the
-// trace of the failure report; never an input position or input octets).
+// A place in this program's source, for the trace of the failure report.
+struct SourcePlace {
+  const char* file = "";
+  unsigned line = 0;
+  const char* function = "";
+};
+
+// Why a read failed: the diagnostic text, and where in this program it was raised (never an
+// input position or input octets).
 struct Failure {
   std::string text;
-  std::source_location raisedAt;
+  SourcePlace raisedAt;
 
-  explicit Failure(std::string diagnostic,
-                   std::source_location where = std::source_location::current())
+  // As default arguments, the builtins give the place of the caller.
+  explicit Failure(std::string diagnostic, const char* file = __builtin_FILE(),
+                   unsigned line = __builtin_LINE(), const char* function = __builtin_FUNCTION())
+      : text(std::move(diagnostic)), raisedAt{file, line, function} {}
+  Failure(std::string diagnostic, SourcePlace where)
       : text(std::move(diagnostic)), raisedAt(where) {}
 };
 

@@ -1,7 +1,5 @@
 #include "listing/listing_run.h"
 
-#include <source_location>
-
 #include "certificates/certificate_reader.h"
 #include "names/name_text.h"
 #include "platform/input_file.h"
@@ -29,29 +27,19 @@ std::string_view shortFileName(std::string_view path) {
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-// The bare name of a function out of its full signature.
-std::string_view shortFunctionName(std::string_view signature) {
-  std::string_view name = signature.substr(0, signature.find('('));
-  const std::size_t space = name.find_last_of(' ');
-  if (space != std::string_view::npos) name.remove_prefix(space + 1);
-  const std::size_t scope = name.rfind("::");
-  if (scope != std::string_view::npos) name.remove_prefix(scope + 2);
-  return name;
-}
-
-void appendFrame(std::string& out, const std::source_location& where) {
+void appendFrame(std::string& out, const SourcePlace& where) {
   out += "  ";
-  out += shortFunctionName(where.function_name());
+  out += where.function;
   out += "\n      ";
-  out += shortFileName(where.file_name());
+  out += shortFileName(where.file);
   out += ':';
-  out += std::to_string(where.line());
+  out += std::to_string(where.line);
   out += '\n';
 }
 
 }  // namespace
 
-std::string failureReport(const Failure& failure, const std::source_location& reportedFrom) {
+std::string failureReport(const Failure& failure, const SourcePlace& reportedFrom) {
   std::string report(kPanicPrefix);
   report += failure.text;
   report += "\n\n";
@@ -72,9 +60,9 @@ std::string digestLine(const CertificateRecord& record) {
 
 namespace {
 
-int fail(const Failure& failure, RunStreams& streams,
-         std::source_location reportedFrom = std::source_location::current()) {
-  streams.writeError(failureReport(failure, reportedFrom));
+int fail(const Failure& failure, RunStreams& streams, const char* file = __builtin_FILE(),
+         unsigned line = __builtin_LINE(), const char* function = __builtin_FUNCTION()) {
+  streams.writeError(failureReport(failure, SourcePlace{file, line, function}));
   return kExitFailure;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -27,7 +26,7 @@ std::string digestLine(const CertificateRecord& record);
 
 // The failure report: "panic: TEXT\n", an empty line, then where the failure was raised and
 // the run's frames above it. Input octets never appear in the trace.
-std::string failureReport(const Failure& failure, const std::source_location& reportedFrom);
+std::string failureReport(const Failure& failure, const SourcePlace& reportedFrom);
 
 // Decodes every certificate of the input, then writes one digest line per certificate, each in
 // one write. Returns the exit status; on failure only the report is written.
