@@ -1,11 +1,13 @@
 #include "names/name_text.h"
 
+#include "names/arranged_rdns.h"
+#include "names/grouped_name.h"
+#include "names/rdn_list_text.h"
+
 namespace certlist {
 
-// Placeholder until the name text form lands.
 std::string nameText(const DecodedName& name) {
-  (void)name;
-  return {};
+  return rdnListText(arrangeRDNs(groupNameAttributes(name)));
 }
 
 }  // namespace certlist

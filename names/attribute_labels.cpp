@@ -1,0 +1,70 @@
+#include "names/attribute_labels.h"
+
+#include <array>
+
+namespace certlist {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 3> kIdAt{2, 5, 4};
+
+}  // namespace
+
+std::optional<LabelledType> labelledTypeOf(const ObjectIdentifier& type) {
+  const auto& arcs = type.arcs;
+  if (arcs.size() != 4 || arcs[0] != kIdAt[0] || arcs[1] != kIdAt[1] || arcs[2] != kIdAt[2]) {
+    return std::nullopt;
+  }
+  switch (arcs[3]) {
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 17:
+      return static_cast<LabelledType>(arcs[3]);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string_view labelOf(LabelledType type) {
+  switch (type) {
+    case LabelledType::commonName:
+      return "CN";
+    case LabelledType::serialNumber:
+      return "SERIALNUMBER";
+    case LabelledType::countryName:
+      return "C";
+    case LabelledType::localityName:
+      return "L";
+    case LabelledType::stateOrProvinceName:
+      return "ST";
+    case LabelledType::streetAddress:
+      return "STREET";
+    case LabelledType::organizationName:
+      return "O";
+    case LabelledType::organizationalUnitName:
+      return "OU";
+    case LabelledType::postalCode:
+      return "POSTALCODE";
+  }
+  return {};
+}
+
+const ObjectIdentifier& objectIdentifierOf(LabelledType type) {
+  // Indexed by the last arc, so 2.5.4.0 to 2.5.4.17; only the labelled ones are handed out.
+  static const std::array<ObjectIdentifier, 18> byLastArc = [] {
+    std::array<ObjectIdentifier, 18> identifiers;
+    for (std::uint32_t arc = 0; arc < identifiers.size(); ++arc) {
+      identifiers[arc] = ObjectIdentifier{{kIdAt[0], kIdAt[1], kIdAt[2], arc}};
+    }
+    return identifiers;
+  }();
+  return byLastArc[static_cast<std::size_t>(type)];
+}
+
+}  // namespace certlist

@@ -1,0 +1,21 @@
+#include "names/rdn_list_text.h"
+
+#include "names/attribute_text.h"
+
+namespace certlist {
+
+std::string rdnListText(const ArrangedRdns& arranged) {
+  std::string text;
+  for (std::size_t index = arranged.rdnCount(); index > 0; --index) {
+    if (index != arranged.rdnCount()) text += ',';
+    bool firstMember = true;
+    for (const ArrangedAttribute& member : arranged.rdn(index - 1)) {
+      if (!firstMember) text += '+';
+      firstMember = false;
+      appendAttributeText(text, *member.type, member.value);
+    }
+  }
+  return text;
+}
+
+}  // namespace certlist

@@ -1,0 +1,64 @@
+#include "names/utf8.h"
+
+#include <cstdint>
+
+namespace certlist {
+
+namespace {
+
+std::uint8_t octetAt(std::string_view text, std::size_t offset) {
+  return static_cast<std::uint8_t>(text[offset]);
+}
+
+bool isContinuation(std::uint8_t octet) {
+  return (octet & 0xC0) == 0x80;
+}
+
+// The sequence length that a lead octet announces and the range its second octet must lie in;
+// the narrowed ranges after E0, ED, F0 and F4 exclude overlong forms, surrogates and code
+// points above U+10FFFF (RFC 3629, section 4).
+struct LeadOctet {
+  std::size_t length;
+  std::uint8_t secondLow;
+  std::uint8_t secondHigh;
+};
+
+LeadOctet leadOctet(std::uint8_t octet) {
+  if (octet < 0x80) return {1, 0, 0};
+  if (octet < 0xC2) return {0, 0, 0};
+  if (octet < 0xE0) return {2, 0x80, 0xBF};
+  if (octet == 0xE0) return {3, 0xA0, 0xBF};
+  if (octet == 0xED) return {3, 0x80, 0x9F};
+  if (octet < 0xF0) return {3, 0x80, 0xBF};
+  if (octet == 0xF0) return {4, 0x90, 0xBF};
+  if (octet < 0xF4) return {4, 0x80, 0xBF};
+  if (octet == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+}  // namespace
+
+std::size_t wellFormedSequenceLength(std::string_view text, std::size_t offset) {
+  if (offset >= text.size()) return 0;
+  const LeadOctet lead = leadOctet(octetAt(text, offset));
+  if (lead.length <= 1) return lead.length;
+  if (text.size() - offset < lead.length) return 0;
+  const std::uint8_t second = octetAt(text, offset + 1);
+  if (second < lead.secondLow || second > lead.secondHigh) return 0;
+  for (std::size_t index = 2; index < lead.length; ++index) {
+    if (!isContinuation(octetAt(text, offset + index))) return 0;
+  }
+  return lead.length;
+}
+
+bool isWellFormedUtf8(std::string_view text) {
+  std::size_t offset = 0;
+  while (offset < text.size()) {
+    const std::size_t length = wellFormedSequenceLength(text, offset);
+    if (length == 0) return false;
+    offset += length;
+  }
+  return true;
+}
+
+}  // namespace certlist

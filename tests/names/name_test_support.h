@@ -1,0 +1,91 @@
+#pragma once
+
+// Shorthands for building names in tests, and renderings that let a failing table row show its
+// input whatever octets it holds.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "certificates/decoded_name.h"
+
+namespace certlist::name_testing {
+
+// The octets with everything outside printable ASCII, and the backslash, written as \xNN.
+inline std::string printable(std::string_view octets) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::string shown;
+  for (const char character : octets) {
+    const auto octet = static_cast<std::uint8_t>(character);
+    if (octet >= 0x20 && octet < 0x7F && character != '\\') {
+      shown += character;
+    } else {
+      shown += "\\x";
+      shown += kDigits[static_cast<std::size_t>(octet >> 4)];
+      shown += kDigits[static_cast<std::size_t>(octet & 0x0F)];
+    }
+  }
+  return shown;
+}
+
+inline std::string dotted(const ObjectIdentifier& type) {
+  std::string text;
+  for (const std::uint32_t arc : type.arcs) {
+    if (!text.empty()) text += '.';
+    text += std::to_string(arc);
+  }
+  return text;
+}
+
+// A name as {type=value + type=value} {type=value}, in certificate order.
+inline std::string describe(const DecodedName& name) {
+  std::string text;
+  for (const RelativeDistinguishedName& rdn : name.rdns) {
+    if (!text.empty()) text += ' ';
+    text += '{';
+    for (std::size_t index = 0; index < rdn.size(); ++index) {
+      if (index > 0) text += " + ";
+      text += dotted(rdn[index].type) + '=' + printable(rdn[index].value);
+    }
+    text += '}';
+  }
+  return text.empty() ? "no RDNs" : text;
+}
+
+inline NameAttribute attribute(std::initializer_list<std::uint32_t> arcs, std::string value) {
+  return NameAttribute{ObjectIdentifier{arcs}, std::move(value)};
+}
+
+inline NameAttribute commonName(std::string value) {
+  return attribute({2, 5, 4, 3}, std::move(value));
+}
+inline NameAttribute serialNumber(std::string value) {
+  return attribute({2, 5, 4, 5}, std::move(value));
+}
+inline NameAttribute countryName(std::string value) {
+  return attribute({2, 5, 4, 6}, std::move(value));
+}
+inline NameAttribute localityName(std::string value) {
+  return attribute({2, 5, 4, 7}, std::move(value));
+}
+inline NameAttribute stateOrProvinceName(std::string value) {
+  return attribute({2, 5, 4, 8}, std::move(value));
+}
+inline NameAttribute streetAddress(std::string value) {
+  return attribute({2, 5, 4, 9}, std::move(value));
+}
+inline NameAttribute organizationName(std::string value) {
+  return attribute({2, 5, 4, 10}, std::move(value));
+}
+inline NameAttribute organizationalUnitName(std::string value) {
+  return attribute({2, 5, 4, 11}, std::move(value));
+}
+inline NameAttribute postalCode(std::string value) {
+  return attribute({2, 5, 4, 17}, std::move(value));
+}
+
+}  // namespace certlist::name_testing
