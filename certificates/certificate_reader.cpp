@@ -169,8 +169,22 @@ Result<CertificateRecord> readCertificate(Bytes octets) {
   return record;
 }
 
+namespace {
+
+// How many certificate elements stand back to back at the front of the input: a cheap first
+// pass over the outer lengths only, so the record list is allocated once.
+std::size_t countCertificateElements(Bytes input) {
+  DerReader elements(input);
+  std::size_t count = 0;
+  while (!elements.atEnd() && elements.readElement(identifier::kSequence)) ++count;
+  return count;
+}
+
+}  // namespace
+
 Result<std::vector<CertificateRecord>> readCertificates(Bytes input) {
   std::vector<CertificateRecord> records;
+  records.reserve(countCertificateElements(input));
   Bytes rest = input;
   while (!rest.empty()) {
     auto record = readCertificate(rest);

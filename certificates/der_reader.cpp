@@ -1,5 +1,7 @@
 #include "certificates/der_reader.h"
 
+#include <algorithm>
+
 namespace certlist {
 
 namespace {
@@ -151,6 +153,9 @@ std::optional<BitString> parseBitStringContent(Bytes content) {
 std::optional<ObjectIdentifier> parseObjectIdentifierContent(Bytes content) {
   if (content.empty() || (content.back() & 0x80) != 0) return std::nullopt;
   ObjectIdentifier oid;
+  // One arc per closing octet, plus one for the first sub-identifier's pair.
+  oid.arcs.reserve(1 + static_cast<std::size_t>(std::ranges::count_if(
+                           content, [](std::uint8_t octet) { return (octet & 0x80) == 0; })));
   std::uint32_t value = 0;
   std::size_t octetsInSubIdentifier = 0;
   for (const std::uint8_t octet : content) {

@@ -1,0 +1,98 @@
+// Throughput of the listing against SHA-256 alone over the same TBSCertificates, measured in
+// one run so that the ratio holds on a shared, noisy machine.
+//   listing_bench [FILE]   FILE: a certificate bundle; without it a built bundle of ~256 MiB.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "certificates/certificate_reader.h"
+#include "listing/listing_run.h"
+#include "names/name_text.h"
+#include "platform/sha256.h"
+#include "support/der_builder.h"
+#include "typical_certificate.h"
+
+namespace {
+
+using namespace certlist;
+using namespace certlist::testing;
+
+Octets bundle(const Octets& certificate, std::size_t targetSize) {
+  Octets out;
+  out.reserve(targetSize + certificate.size());
+  while (out.size() < targetSize) out.insert(out.end(), certificate.begin(), certificate.end());
+  return out;
+}
+
+Octets readFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return Octets(std::istreambuf_iterator<char>(in), {});
+}
+
+class DiscardingStreams final : public RunStreams {
+ public:
+  void writeOutput(std::string_view octets) override { written += octets.size(); }
+  void writeError(std::string_view octets) override { written += octets.size(); }
+  std::size_t written = 0;
+};
+
+// The best of a few rounds, in seconds.
+template <class Work>
+double bestSeconds(Work work) {
+  double best = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Octets input = argc > 1 ? readFile(argv[1]) : bundle(typicalCertificate(), 256u << 20);
+  auto records = readCertificates(view(input));
+  if (!records.ok()) {
+    std::fprintf(stderr, "input does not read: %s\n", records.failure().text.c_str());
+    return 2;
+  }
+  const std::size_t count = records.value().size();
+  std::size_t tbsOctets = 0;
+  for (const CertificateRecord& record : records.value()) tbsOctets += record.tbsRaw.size();
+
+  volatile std::uint8_t sink = 0;
+  const double hashing = bestSeconds([&] {
+    for (const CertificateRecord& record : records.value()) sink = sink ^ sha256(record.tbsRaw)[0];
+  });
+  const double reading = bestSeconds([&] {
+    auto again = readCertificates(view(input));
+    sink = sink ^ static_cast<std::uint8_t>(again.ok());
+  });
+  const double naming = bestSeconds([&] {
+    for (const CertificateRecord& record : records.value()) {
+      sink = sink ^ static_cast<std::uint8_t>(nameText(record.subject).size());
+    }
+  });
+  DiscardingStreams streams;
+  const double listing = bestSeconds([&] { (void)listCertificates(view(input), streams); });
+
+  const double mib = static_cast<double>(input.size()) / (1 << 20);
+  std::printf("input: %.1f MiB, %zu certificates, %.1f MiB of TBSCertificates\n", mib, count,
+              static_cast<double>(tbsOctets) / (1 << 20));
+  const auto row = [&](const char* what, double seconds) {
+    std::printf("%-40s %8.3f s %9.1f MiB/s %8.0f ns/cert  x%.2f of SHA-256 alone\n", what, seconds,
+                mib / seconds, seconds * 1e9 / static_cast<double>(count), seconds / hashing);
+  };
+  row("SHA-256 of every tbsRaw (baseline)", hashing);
+  row("readCertificates (walk, checks, names)", reading);
+  row("nameText of every subject", naming);
+  row("whole listing in memory", listing);
+  return 0;
+}
