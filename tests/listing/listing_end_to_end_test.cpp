@@ -1,0 +1,252 @@
+// The built tool, run as its users run it: a working directory holding (or not) cert.der, the
+// three standard streams, the exit status.
+
+#include <gtest/gtest.h>
+#include <openssl/asn1.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/der_builder.h"
+#include "support/fifo_feeder.h"
+#include "support/reference_digest.h"
+#include "support/run_tool.h"
+
+namespace certlist::testing {
+namespace {
+
+Octets certificateWithSubject(const Octets& subject) {
+  CertificateFields fields;
+  fields.subject = subject;
+  return fields.certificate();
+}
+
+// The line the tool must write for a certificate built from these fields.
+std::string expectedLine(const std::string& subjectText, const CertificateFields& fields) {
+  return "[" + subjectText + "]: " + referenceSha256Hex(view(fields.tbsCertificate())) + "\n";
+}
+
+Octets repeated(const Octets& octets, std::size_t times) {
+  Octets out;
+  out.reserve(octets.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), octets.begin(), octets.end());
+  return out;
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+Octets readFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return Octets(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// "exit 0, stdout: ..., stderr: ..." for the messages of failing checks.
+std::string described(const ToolRun& run) {
+  return run.ending() + "\nstdout: " + run.output + "\nstderr: " + run.error;
+}
+
+struct ListingCase {
+  std::string label;
+  Octets input;
+  std::vector<std::string> arguments;
+  std::string expectedOutput;
+};
+
+TEST(ListingEndToEnd, ListsEveryCertificateAndExitsZero) {
+  const CertificateFields plain;
+  CertificateFields other;
+  other.serialNumber = integer(7);
+  other.subject = name({{"2.5.4.6", "DE"}, {"2.5.4.3", "Other"}});
+  const std::string plainLine = expectedLine("CN=Subject", plain);
+  const std::string otherLine = expectedLine("CN=Other,C=DE", other);
+
+  const std::vector<ListingCase> cases = {
+      {"empty file", {}, {}, ""},
+      {"one certificate", plain.certificate(), {}, plainLine},
+      {"two certificates, in file order",
+       cat({other.certificate(), plain.certificate()}),
+       {},
+       otherLine + plainLine},
+      {"two identical certificates",
+       cat({plain.certificate(), plain.certificate()}),
+       {},
+       plainLine + plainLine},
+      {"arguments are ignored", plain.certificate(), {"--help", "other.der", "-", ""}, plainLine},
+      {"arguments with an empty file", {}, {"cert.der"}, ""},
+  };
+  for (const ListingCase& row : cases) {
+    SCOPED_TRACE(row.label + "; cert.der: " + toHex(view(row.input)));
+    ScratchDirectory directory;
+    directory.write("cert.der", row.input);
+    const ToolRun run = runTool(directory.path(), {.arguments = row.arguments});
+    EXPECT_TRUE(run.exited && run.exitStatus == 0) << described(run);
+    EXPECT_EQ(run.output, row.expectedOutput);
+    EXPECT_EQ(run.error, "");
+  }
+}
+
+struct FailureCase {
+  std::string label;
+  std::function<void(const ScratchDirectory&)> prepare;
+  std::string firstLine;
+  std::vector<std::string> notInTrace;  // input octets, as text and in hexadecimal
+};
+
+TEST(ListingEndToEnd, FailureWritesOnlyTheReportAndExitsTwo) {
+  const Octets good = CertificateFields{}.certificate();
+  CertificateFields badSerial;
+  badSerial.serialNumber = der(0x02, {});
+  const Octets pemText = text("-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIUZ\n");
+  const Octets refusedSubject = certificateWithSubject(name({{"2.5.4.3", "Secret@Value"}}));
+
+  const auto input = [](Octets octets) {
+    return [octets](const ScratchDirectory& directory) { directory.write("cert.der", octets); };
+  };
+  const std::vector<FailureCase> cases = {
+      {"no cert.der",
+       [](const ScratchDirectory&) {},
+       "panic: open ./cert.der: No such file or directory",
+       {}},
+      {"cert.der is a directory",
+       [](const ScratchDirectory& directory) {
+         std::filesystem::create_directory(directory.path() / "cert.der");
+       },
+       "panic: read ./cert.der: Is a directory",
+       {}},
+      {"a good certificate, then a bad one",
+       input(cat({good, badSerial.certificate()})),
+       "panic: x509: malformed serial number",
+       {}},
+      {"a good certificate, then one zero octet",
+       input(cat({good, hex("00")})),
+       "panic: x509: malformed certificate",
+       {}},
+      {"a certificate in text form",
+       input(pemText),
+       "panic: x509: malformed certificate",
+       {"BEGIN", "MIIB", "2d2d2d2d2d", "2D2D2D2D2D"}},
+      {"a good certificate, then one whose subject is refused",
+       input(cat({good, refusedSubject})),
+       "panic: x509: invalid RDNSequence: invalid attribute value: invalid PrintableString",
+       {"Secret", "536563726574"}},
+  };
+  for (const FailureCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    ScratchDirectory directory;
+    row.prepare(directory);
+    const ToolRun run = runTool(directory.path());
+    EXPECT_TRUE(run.exited && run.exitStatus == 2) << described(run);
+    EXPECT_EQ(run.output, "");
+
+    // "panic: TEXT", an empty line, then a trace of at least one line.
+    const std::string head = row.firstLine + "\n\n";
+    ASSERT_EQ(run.error.substr(0, head.size()), head) << "stderr: " << run.error;
+    const std::string trace = run.error.substr(head.size());
+    EXPECT_FALSE(trace.empty()) << "no trace after the empty line";
+    EXPECT_EQ(trace.back(), '\n') << "the trace's last line is not ended";
+    for (const std::string& octets : row.notInTrace) {
+      EXPECT_EQ(trace.find(octets), std::string::npos) << "input in the trace: " << trace;
+    }
+  }
+}
+
+struct LostOutputCase {
+  std::string label;
+  OutputEnd output;
+};
+
+// Many more lines than a pipe holds, so that writes go on after the reader is gone.
+TEST(ListingEndToEnd, LostStandardOutputIsNoFailure) {
+  constexpr std::size_t kCertificates = 20000;
+  const CertificateFields fields;
+  const Octets input = repeated(fields.certificate(), kCertificates);
+  const std::string firstLine = expectedLine("CN=Subject", fields);
+
+  const std::vector<LostOutputCase> cases = {
+      {"standard output closed", OutputEnd::kClosed},
+      {"a pipe without a reader", OutputEnd::kPipeWithoutReader},
+      {"a reader that leaves after the first line", OutputEnd::kReaderLeavesAfterFirstLine},
+  };
+  for (const LostOutputCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    ScratchDirectory directory;
+    directory.write("cert.der", input);
+    const ToolRun run = runTool(directory.path(), {.arguments = {}, .output = row.output});
+    EXPECT_TRUE(run.exited && run.exitStatus == 0) << run.ending();
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.output.substr(0, firstLine.size()),
+              row.output == OutputEnd::kReaderLeavesAfterFirstLine ? firstLine : "");
+  }
+}
+
+TEST(ListingEndToEnd, ReadsAFifoToItsEnd) {
+  // Several times the size of a pipe, written in pieces: one read cannot take it all.
+  constexpr std::size_t kCertificates = 3000;
+  const CertificateFields fields;
+  ScratchDirectory directory;
+  FifoFeeder feeder(directory.path() / "cert.der", repeated(fields.certificate(), kCertificates));
+  const ToolRun run = runTool(directory.path());
+  EXPECT_TRUE(feeder.wroteEverything());
+  EXPECT_TRUE(run.exited && run.exitStatus == 0) << run.ending() << "\nstderr: " << run.error;
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.output, repeated(expectedLine("CN=Subject", fields), kCertificates));
+}
+
+const std::filesystem::path kExamples = std::filesystem::path(CERTLIST_SOURCE_DIR) / "examples";
+
+TEST(ListingEndToEnd, ExampleBundleGivesTheCommittedListing) {
+  ScratchDirectory directory;
+  directory.write("cert.der", readFile(kExamples / "cert.der"));
+  const Octets expected = readFile(kExamples / "expected-output.txt");
+  const ToolRun run = runTool(directory.path());
+  EXPECT_TRUE(run.exited && run.exitStatus == 0) << described(run);
+  EXPECT_EQ(run.output, std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(run.error, "");
+}
+
+// The committed listing could only bless what the tool got wrong when it was made; here each of
+// its digests is checked against the TBSCertificate element as libcrypto's DER parser finds it.
+TEST(ListingEndToEnd, ExampleListingDigestsAreThoseOfTheTbsElements) {
+  const Octets bundle = readFile(kExamples / "cert.der");
+  std::vector<std::string> tbsDigests;
+  const unsigned char* next = bundle.data();
+  long remaining = static_cast<long>(bundle.size());
+  while (remaining > 0) {
+    const unsigned char* const start = next;
+    long length = 0;
+    int tag = 0;
+    int tagClass = 0;
+    ASSERT_EQ(ASN1_get_object(&next, &length, &tag, &tagClass, remaining) & 0x80, 0);
+    const unsigned char* const content = next;
+    const unsigned char* const tbs = next;
+    long tbsLength = 0;
+    ASSERT_EQ(ASN1_get_object(&next, &tbsLength, &tag, &tagClass, length) & 0x80, 0);
+    const auto tbsSize = static_cast<std::size_t>(next - tbs + tbsLength);
+    tbsDigests.push_back(referenceSha256Hex({tbs, tbsSize}));
+    next = content + length;
+    remaining -= next - start;
+  }
+  ASSERT_GE(tbsDigests.size(), 3u);
+
+  const Octets listing = readFile(kExamples / "expected-output.txt");
+  const std::string listingText(listing.begin(), listing.end());
+  const std::regex digestLine(R"(\[[^\n]*\]: ([0-9a-f]{64})\n)");
+  std::vector<std::string> listedDigests;
+  for (auto match = std::sregex_iterator(listingText.begin(), listingText.end(), digestLine);
+       match != std::sregex_iterator(); ++match) {
+    listedDigests.push_back((*match)[1]);
+  }
+  EXPECT_EQ(listedDigests, tbsDigests);
+}
+
+}  // namespace
+}  // namespace certlist::testing

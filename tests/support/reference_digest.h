@@ -1,0 +1,15 @@
+#pragma once
+
+// Digests computed straight with libcrypto's one-shot SHA-256, never through the tool's own
+// code, so that a test can check the tool's digest text against them.
+
+#include <string>
+
+#include "certificates/bytes.h"
+
+namespace certlist::testing {
+
+// SHA-256 of the octets as 64 lowercase hexadecimal digits.
+std::string referenceSha256Hex(Bytes octets);
+
+}  // namespace certlist::testing
