@@ -1,6 +1,6 @@
 // Throughput of the listing against SHA-256 alone over the same TBSCertificates, measured in
 // one run so that the ratio holds on a shared, noisy machine.
-//   listing_bench [FILE]   FILE: a certificate bundle; without it a built bundle of ~256 MiB.
+//   listing_bench [FILE | MIB]   a certificate bundle, or a built one of MIB MiB (256).
 
 #include <algorithm>
 #include <chrono>
@@ -57,7 +57,11 @@ double bestSeconds(Work work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Octets input = argc > 1 ? readFile(argv[1]) : bundle(typicalCertificate(), 256u << 20);
+  // A number names the size of a built bundle in MiB; anything else a file.
+  const std::string argument = argc > 1 ? argv[1] : "256";
+  const bool isSize = argument.find_first_not_of("0123456789") == std::string::npos;
+  const Octets input = isSize ? bundle(typicalCertificate(), std::stoul(argument) << 20)
+                              : readFile(argument.c_str());
   auto records = readCertificates(view(input));
   if (!records.ok()) {
     std::fprintf(stderr, "input does not read: %s\n", records.failure().text.c_str());

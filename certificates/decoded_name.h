@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,43 @@ struct NameAttribute {
 
 // A RelativeDistinguishedName: its members in encoded order, neither sorted nor merged; it may
 // be empty.
-using RelativeDistinguishedName = std::vector<NameAttribute>;
+using RelativeDistinguishedName = std::span<const NameAttribute>;
 
-// An X.501 Name: its RDNs in the order of the RDNSequence.
-struct DecodedName {
-  std::vector<RelativeDistinguishedName> rdns;
+// An X.501 Name: its RDNs in the order of the RDNSequence. The attributes of all RDNs lie in
+// one list, each RDN being a run of it, so a name costs two allocations however many RDNs it
+// holds.
+class DecodedName {
+ public:
+  DecodedName() = default;
+  // The RDNs and their members, as written: {{a, b}, {}, {c}}.
+  DecodedName(const std::vector<std::vector<NameAttribute>>& rdns) {
+    for (const auto& rdn : rdns) {
+      beginRdn();
+      for (const NameAttribute& attribute : rdn) appendToLastRdn(attribute);
+    }
+  }
+
+  // Starts a new RDN without members after the others.
+  void beginRdn() { rdnEnds_.push_back(attributes_.size()); }
+  // Appends a member to the last RDN; there must be one.
+  void appendToLastRdn(NameAttribute attribute) {
+    attributes_.push_back(std::move(attribute));
+    ++rdnEnds_.back();
+  }
+
+  std::size_t rdnCount() const { return rdnEnds_.size(); }
+  RelativeDistinguishedName rdn(std::size_t index) const {
+    const std::size_t begin = index == 0 ? 0 : rdnEnds_[index - 1];
+    return std::span(attributes_).subspan(begin, rdnEnds_[index] - begin);
+  }
+  // Every attribute of every RDN, in encoded order.
+  std::span<const NameAttribute> attributes() const { return attributes_; }
 
   friend bool operator==(const DecodedName&, const DecodedName&) = default;
+
+ private:
+  std::vector<NameAttribute> attributes_;
+  std::vector<std::size_t> rdnEnds_;  // one past the last member of each RDN
 };
 
 }  // namespace certlist

@@ -31,17 +31,17 @@ Result<NameAttribute> decodeAttribute(Bytes content) {
 }
 
 // RelativeDistinguishedName ::= SET SIZE (1..MAX) OF AttributeTypeAndValue
-Result<RelativeDistinguishedName> decodeRdn(Bytes content) {
+Check decodeRdn(Bytes content, DecodedName& name) {
+  name.beginRdn();
   DerReader members(content);
-  RelativeDistinguishedName rdn;
   while (!members.atEnd()) {
     const auto attributeContent = members.readContent(identifier::kSequence);
     if (!attributeContent) return Failure(kInvalidAttribute);
     auto attribute = decodeAttribute(*attributeContent);
     if (!attribute.ok()) return std::move(attribute.failure());
-    rdn.push_back(std::move(attribute.value()));
+    name.appendToLastRdn(std::move(attribute.value()));
   }
-  return rdn;
+  return {};
 }
 
 }  // namespace
@@ -56,9 +56,7 @@ Result<DecodedName> decodeName(Bytes nameElement) {
   while (!rdns.atEnd()) {
     const auto rdnContent = rdns.readContent(identifier::kSet);
     if (!rdnContent) return Failure(kInvalidRdnSequence);
-    auto rdn = decodeRdn(*rdnContent);
-    if (!rdn.ok()) return std::move(rdn.failure());
-    name.rdns.push_back(std::move(rdn.value()));
+    if (auto rdn = decodeRdn(*rdnContent, name); !rdn.ok()) return std::move(rdn.failure());
   }
   return name;
 }

@@ -38,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto value = certlist::decodeAttributeValue(identifier, content);
   if (!value.ok()) return 0;
-  certlist::DecodedName name;
-  name.rdns.push_back({{kTypes[selector % 8], value.value()}});
-  name.rdns.push_back({});
-  name.rdns.push_back(
-      {{kTypes[(selector >> 3) % 8], value.value()}, {kTypes[(selector >> 6) % 4], ""}});
+  const certlist::DecodedName name{{
+      {{kTypes[selector % 8], value.value()}},
+      {},
+      {{kTypes[(selector >> 3) % 8], value.value()}, {kTypes[(selector >> 6) % 4], ""}},
+  }};
   (void)certlist::nameText(name);
   return 0;
 }

@@ -50,9 +50,7 @@ void addAttribute(GroupedName& grouped, const NameAttribute& attribute) {
 
 GroupedName groupNameAttributes(const DecodedName& name) {
   GroupedName grouped;
-  for (const RelativeDistinguishedName& rdn : name.rdns) {
-    for (const NameAttribute& attribute : rdn) addAttribute(grouped, attribute);
-  }
+  for (const NameAttribute& attribute : name.attributes()) addAttribute(grouped, attribute);
   return grouped;
 }
 

@@ -47,8 +47,12 @@ class GrowingBuffer {
   std::size_t capacity_ = 0;
 };
 
-Failure fileFailure(const char* operation, const char* path, const std::string& reason) {
-  return Failure(std::string(operation) + " " + path + ": " + reason);
+// Raised at the caller's place, so the trace shows which step failed.
+Failure fileFailure(const char* operation, const char* path, const std::string& reason,
+                    const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                    const char* function = __builtin_FUNCTION()) {
+  return Failure(std::string(operation) + " " + path + ": " + reason,
+                 SourcePlace{file, line, function});
 }
 
 }  // namespace

@@ -328,9 +328,9 @@ TEST(ReadCertificates, RecordsAreViewsThatCoverTheInput) {
   EXPECT_EQ(toHex(records.value()[2].tbsRaw), toHex(view(second.tbsCertificate())));
 
   const DecodedName& subject = records.value()[2].subject;
-  ASSERT_EQ(subject.rdns.size(), 2u);
-  EXPECT_EQ(subject.rdns[1].at(0).value, "Second");
-  EXPECT_EQ(records.value()[2].issuer.rdns.at(0).at(0).value, "Issuer");
+  ASSERT_EQ(subject.rdnCount(), 2u);
+  EXPECT_EQ(subject.rdn(1)[0].value, "Second");
+  EXPECT_EQ(records.value()[2].issuer.rdn(0)[0].value, "Issuer");
 }
 
 TEST(ReadCertificates, AFailureInALaterCertificateDropsTheEarlierOnes) {

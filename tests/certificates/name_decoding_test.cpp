@@ -42,7 +42,7 @@ TEST(DecodeName, KeepsRdnsAndMembersInEncodedOrder) {
 TEST(DecodeName, EmptyNameHasNoRdns) {
   const auto decoded = decodeName(view(hex("30 00")));
   ASSERT_TRUE(decoded.ok());
-  EXPECT_TRUE(decoded.value().rdns.empty());
+  EXPECT_EQ(decoded.value().rdnCount(), 0u);
 }
 
 TEST(DecodeName, IgnoresOctetsAfterTheValueInsideAnAttribute) {
@@ -50,14 +50,14 @@ TEST(DecodeName, IgnoresOctetsAfterTheValueInsideAnAttribute) {
       sequence({set({sequence({oid("2.5.4.3"), der(0x13, text("x")), der(0x05, {})})})});
   const auto decoded = decodeName(view(name));
   ASSERT_TRUE(decoded.ok()) << decoded.failure().text;
-  EXPECT_EQ(decoded.value().rdns.at(0).at(0).value, "x");
+  EXPECT_EQ(decoded.value().rdn(0)[0].value, "x");
 }
 
 TEST(DecodeName, KeepsZeroOctetsOfValues) {
   const Octets name = sequence({set({attributeElement("2.5.4.3", der(0x0C, hex("61 00 62")))})});
   const auto decoded = decodeName(view(name));
   ASSERT_TRUE(decoded.ok());
-  EXPECT_EQ(decoded.value().rdns.at(0).at(0).value, std::string("a\0b", 3));
+  EXPECT_EQ(decoded.value().rdn(0)[0].value, std::string("a\0b", 3));
 }
 
 struct RefusedNameRow {

@@ -74,9 +74,9 @@ TEST(NameGroupingTest, RefersToTheNameInsteadOfCopyingIt) {
   const DecodedName name{
       {{commonName("host"), organizationName("Example")}, {attribute({1, 2, 3, 4}, "k")}}};
   const GroupedName grouped = groupNameAttributes(name);
-  EXPECT_EQ(grouped.commonName.data(), name.rdns[0][0].value.data());
-  EXPECT_EQ(grouped.organizationName.at(0).data(), name.rdns[0][1].value.data());
-  EXPECT_EQ(grouped.otherAttributes.at(0), &name.rdns[1][0]);
+  EXPECT_EQ(grouped.commonName.data(), name.rdn(0)[0].value.data());
+  EXPECT_EQ(grouped.organizationName.at(0).data(), name.rdn(0)[1].value.data());
+  EXPECT_EQ(grouped.otherAttributes.at(0), &name.rdn(1)[0]);
 }
 
 }  // namespace

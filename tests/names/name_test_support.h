@@ -44,12 +44,13 @@ inline std::string dotted(const ObjectIdentifier& type) {
 // A name as {type=value + type=value} {type=value}, in certificate order.
 inline std::string describe(const DecodedName& name) {
   std::string text;
-  for (const RelativeDistinguishedName& rdn : name.rdns) {
+  for (std::size_t index = 0; index < name.rdnCount(); ++index) {
+    const RelativeDistinguishedName rdn = name.rdn(index);
     if (!text.empty()) text += ' ';
     text += '{';
-    for (std::size_t index = 0; index < rdn.size(); ++index) {
-      if (index > 0) text += " + ";
-      text += dotted(rdn[index].type) + '=' + printable(rdn[index].value);
+    for (std::size_t member = 0; member < rdn.size(); ++member) {
+      if (member > 0) text += " + ";
+      text += dotted(rdn[member].type) + '=' + printable(rdn[member].value);
     }
     text += '}';
   }

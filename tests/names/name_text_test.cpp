@@ -108,10 +108,10 @@ TEST(NameTextTest, ValuesAreEscapedOrReplacedWhereTheyStand) {
 TEST(NameTextTest, AMillionRdnsTakeOnePass) {
   constexpr std::size_t kRdnCount = 1'000'000;
   DecodedName name;
-  name.rdns.reserve(kRdnCount);
   for (std::size_t index = 0; index < kRdnCount; ++index) {
-    name.rdns.push_back({index % 2 == 0 ? organizationalUnitName(index == 0 ? "first" : "u")
-                                        : attribute({1, 2, 3, 4}, index == 1 ? "p" : "q")});
+    name.beginRdn();
+    name.appendToLastRdn(index % 2 == 0 ? organizationalUnitName(index == 0 ? "first" : "u")
+                                        : attribute({1, 2, 3, 4}, index == 1 ? "p" : "q"));
   }
   const std::string text = nameText(name);
 
