@@ -36,6 +36,12 @@ class DecodedName {
     }
   }
 
+  // Room for that many RDNs of one member each, so typical names grow no further.
+  void reserve(std::size_t rdns) {
+    attributes_.reserve(rdns);
+    rdnEnds_.reserve(rdns);
+  }
+
   // Starts a new RDN without members after the others.
   void beginRdn() { rdnEnds_.push_back(attributes_.size()); }
   // Appends a member to the last RDN; there must be one.

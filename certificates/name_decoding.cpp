@@ -7,6 +7,9 @@ namespace certlist {
 
 namespace {
 
+// Most names in the wild hold up to eight RDNs; larger ones grow geometrically.
+constexpr std::size_t kTypicalRdnCount = 8;
+
 constexpr const char* kInvalidRdnSequence = "x509: invalid RDNSequence";
 constexpr const char* kInvalidAttribute = "x509: invalid RDNSequence: invalid attribute";
 constexpr const char* kInvalidAttributeType = "x509: invalid RDNSequence: invalid attribute type";
@@ -53,6 +56,7 @@ Result<DecodedName> decodeName(Bytes nameElement) {
   if (!content) return Failure(kInvalidRdnSequence);
   DerReader rdns(*content);
   DecodedName name;
+  name.reserve(kTypicalRdnCount);
   while (!rdns.atEnd()) {
     const auto rdnContent = rdns.readContent(identifier::kSet);
     if (!rdnContent) return Failure(kInvalidRdnSequence);
