@@ -1,13 +1,36 @@
 #include "certificates/algorithm_identifier.h"
 
+#include <utility>
+
 #include "certificates/der_reader.h"
 
 namespace certlist {
 
+namespace {
+
+constexpr const char* kMalformedOid = "x509: malformed OID";
+constexpr const char* kMalformedParameters = "x509: malformed parameters";
+
+}  // namespace
+
 Result<AlgorithmIdentifier> readAlgorithmIdentifier(Bytes content) {
-  // Filled in with the content checks; accepting until then.
-  (void)content;
-  return AlgorithmIdentifier{};
+  DerReader reader(content);
+  AlgorithmIdentifier result;
+
+  // algorithm OBJECT IDENTIFIER
+  auto algorithm = reader.readObjectIdentifier();
+  if (!algorithm) return Failure(kMalformedOid);
+  result.algorithm = std::move(*algorithm);
+
+  // parameters ANY DEFINED BY algorithm OPTIONAL
+  if (!reader.atEnd()) {
+    AlgorithmParameters parameters;
+    if (!reader.readAnyContent(parameters.identifier, parameters.content)) {
+      return Failure(kMalformedParameters);
+    }
+    result.parameters = parameters;
+  }
+  return result;
 }
 
 }  // namespace certlist

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+
+#include "certificates/bytes.h"
+#include "certificates/der_reader.h"
+
+namespace certlist {
+
+// Reads an OBJECT IDENTIFIER inside extensions: an element 0x06 whose content is not empty and
+// whose last octet closes a sub-identifier (high bit clear). Its arcs may be of any size (UUID
+// OIDs under 2.25 carry 128-bit arcs), so it is returned as its content octets and compared as
+// such. Fails when the element rules or this rule refuse it; the reader is then not used again.
+[[nodiscard]] std::optional<Bytes> readExtensionObjectIdentifier(DerReader& reader);
+
+}  // namespace certlist
