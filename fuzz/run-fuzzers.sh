@@ -38,4 +38,5 @@ run() {
 run read_certificates_fuzzer "$seeds/certificates"
 run listing_run_fuzzer "$seeds/certificates"
 run attribute_value_fuzzer "$seeds/attribute_values"
-echo "fuzzing done: no crash"
+# A crash has ended the script above (set -e); three targets ran clean.
+echo "fuzz: 3 passed, 0 failed"
