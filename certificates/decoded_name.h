@@ -36,10 +36,10 @@ class DecodedName {
     }
   }
 
-  // Room for that many RDNs of one member each, so typical names grow no further.
-  void reserve(std::size_t rdns) {
-    attributes_.reserve(rdns);
+  // Room for that many RDNs and attributes in all.
+  void reserve(std::size_t rdns, std::size_t attributes) {
     rdnEnds_.reserve(rdns);
+    attributes_.reserve(attributes);
   }
 
   // Starts a new RDN without members after the others.

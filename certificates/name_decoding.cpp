@@ -7,9 +7,6 @@ namespace certlist {
 
 namespace {
 
-// Most names in the wild hold up to eight RDNs; larger ones grow geometrically.
-constexpr std::size_t kTypicalRdnCount = 8;
-
 constexpr const char* kInvalidRdnSequence = "x509: invalid RDNSequence";
 constexpr const char* kInvalidAttribute = "x509: invalid RDNSequence: invalid attribute";
 constexpr const char* kInvalidAttributeType = "x509: invalid RDNSequence: invalid attribute type";
@@ -47,6 +44,23 @@ Check decodeRdn(Bytes content, DecodedName& name) {
   return {};
 }
 
+// How many RDNs and attributes the RDNSequence holds, counted over the element headers alone
+// so the name is allocated once at its size. Counting stops where the structure breaks; the
+// decoding then reports why.
+void reserveForRdns(Bytes rdnSequence, DecodedName& name) {
+  std::size_t rdnCount = 0;
+  std::size_t attributeCount = 0;
+  DerReader rdns(rdnSequence);
+  while (!rdns.atEnd()) {
+    const auto rdnContent = rdns.readContent(identifier::kSet);
+    if (!rdnContent) break;
+    ++rdnCount;
+    DerReader members(*rdnContent);
+    while (!members.atEnd() && members.readContent(identifier::kSequence)) ++attributeCount;
+  }
+  name.reserve(rdnCount, attributeCount);
+}
+
 }  // namespace
 
 // Name ::= CHOICE { rdnSequence RDNSequence }
@@ -56,7 +70,7 @@ Result<DecodedName> decodeName(Bytes nameElement) {
   if (!content) return Failure(kInvalidRdnSequence);
   DerReader rdns(*content);
   DecodedName name;
-  name.reserve(kTypicalRdnCount);
+  reserveForRdns(*content, name);
   while (!rdns.atEnd()) {
     const auto rdnContent = rdns.readContent(identifier::kSet);
     if (!rdnContent) return Failure(kInvalidRdnSequence);

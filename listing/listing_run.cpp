@@ -2,7 +2,6 @@
 
 #include "certificates/certificate_reader.h"
 #include "names/name_text.h"
-#include "platform/input_file.h"
 #include "platform/sha256.h"
 
 namespace certlist {
@@ -37,6 +36,14 @@ void appendFrame(std::string& out, const SourcePlace& where) {
   out += '\n';
 }
 
+void appendDigestLine(std::string& line, const CertificateRecord& record) {
+  line += '[';
+  appendNameText(line, record.subject);
+  line += "]: ";
+  appendHex(line, sha256(record.tbsRaw));
+  line += '\n';
+}
+
 }  // namespace
 
 std::string failureReport(const Failure& failure, const SourcePlace& reportedFrom) {
@@ -50,35 +57,32 @@ std::string failureReport(const Failure& failure, const SourcePlace& reportedFro
 }
 
 std::string digestLine(const CertificateRecord& record) {
-  std::string line = "[";
-  line += nameText(record.subject);
-  line += "]: ";
-  appendHex(line, sha256(record.tbsRaw));
-  line += '\n';
+  std::string line;
+  appendDigestLine(line, record);
   return line;
 }
 
-namespace {
-
-int fail(const Failure& failure, RunStreams& streams, const char* file = __builtin_FILE(),
-         unsigned line = __builtin_LINE(), const char* function = __builtin_FUNCTION()) {
+int reportFailure(const Failure& failure, RunStreams& streams, const char* file, unsigned line,
+                  const char* function) {
   streams.writeError(failureReport(failure, SourcePlace{file, line, function}));
   return kExitFailure;
 }
 
-}  // namespace
+void writeDigestLines(std::span<const CertificateRecord> records, RunStreams& streams) {
+  std::string line;
+  for (const CertificateRecord& record : records) {
+    // Each line reaches the stream before the next digest is computed.
+    line.clear();
+    appendDigestLine(line, record);
+    streams.writeOutput(line);
+  }
+}
 
 int listCertificates(Bytes input, RunStreams& streams) {
   auto records = readCertificates(input);
-  if (!records.ok()) return fail(records.failure(), streams);
-  for (const CertificateRecord& record : records.value()) streams.writeOutput(digestLine(record));
+  if (!records.ok()) return reportFailure(records.failure(), streams);
+  writeDigestLines(records.value(), streams);
   return kExitSuccess;
-}
-
-int runListing(RunStreams& streams) {
-  auto input = readWholeFile(kInputPath);
-  if (!input.ok()) return fail(input.failure(), streams);
-  return listCertificates(input.value().bytes(), streams);
 }
 
 }  // namespace certlist

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,14 +26,19 @@ inline constexpr int kExitFailure = 2;
 std::string digestLine(const CertificateRecord& record);
 
 // The failure report: "panic: TEXT\n", an empty line, then where the failure was raised and
-// the run's frames above it. Input octets never appear in the trace.
+// where it was reported. Input octets never appear in the trace.
 std::string failureReport(const Failure& failure, const SourcePlace& reportedFrom);
 
-// Decodes every certificate of the input, then writes one digest line per certificate, each in
-// one write. Returns the exit status; on failure only the report is written.
-int listCertificates(Bytes input, RunStreams& streams);
+// Writes the failure report to standard error, naming the caller as the place that reported it.
+// Returns the exit status of a failed run.
+int reportFailure(const Failure& failure, RunStreams& streams, const char* file = __builtin_FILE(),
+                  unsigned line = __builtin_LINE(), const char* function = __builtin_FUNCTION());
 
-// The whole run: reads ./cert.der, then lists it. Returns the exit status.
-int runListing(RunStreams& streams);
+// One digest line per record, in order, each handed to standard output in one write.
+void writeDigestLines(std::span<const CertificateRecord> records, RunStreams& streams);
+
+// The run on input bytes already read: decodes every certificate, then writes the lines or,
+// on failure, only the report. Returns the exit status.
+int listCertificates(Bytes input, RunStreams& streams);
 
 }  // namespace certlist

@@ -10,4 +10,8 @@ std::string nameText(const DecodedName& name) {
   return rdnListText(arrangeRDNs(groupNameAttributes(name)));
 }
 
+void appendNameText(std::string& text, const DecodedName& name) {
+  appendRdnListText(text, arrangeRDNs(groupNameAttributes(name)));
+}
+
 }  // namespace certlist

@@ -10,5 +10,7 @@ namespace certlist {
 // a fixed order, every other attribute as its dotted type and a hexadecimal DER re-encoding of
 // its value, the last RDN first, with backslash escapes. Never fails.
 std::string nameText(const DecodedName& name);
+// As nameText, appended to text.
+void appendNameText(std::string& text, const DecodedName& name);
 
 }  // namespace certlist

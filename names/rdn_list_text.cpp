@@ -4,8 +4,7 @@
 
 namespace certlist {
 
-std::string rdnListText(const ArrangedRdns& arranged) {
-  std::string text;
+void appendRdnListText(std::string& text, const ArrangedRdns& arranged) {
   for (std::size_t index = arranged.rdnCount(); index > 0; --index) {
     if (index != arranged.rdnCount()) text += ',';
     bool firstMember = true;
@@ -15,6 +14,11 @@ std::string rdnListText(const ArrangedRdns& arranged) {
       appendAttributeText(text, *member.type, member.value);
     }
   }
+}
+
+std::string rdnListText(const ArrangedRdns& arranged) {
+  std::string text;
+  appendRdnListText(text, arranged);
   return text;
 }
 
