@@ -4,14 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 namespace certlist {
 
-// The arcs of an OBJECT IDENTIFIER, in order. The first few live inside the object: a name
-// attribute type has four to ten arcs, and certificates carry many of them, so most need no
-// allocation of their own.
+// The arcs of an OBJECT IDENTIFIER, in order. Up to eight live inside the object: a name
+// attribute type has four to seven arcs and certificates carry many of them, so most need no
+// allocation of their own, and the object stays at 40 octets.
 class Arcs {
  public:
   using value_type = std::uint32_t;
@@ -22,7 +21,7 @@ class Arcs {
   Arcs(std::initializer_list<std::uint32_t> arcs) { assign(arcs.begin(), arcs.size()); }
   Arcs(const std::vector<std::uint32_t>& arcs) { assign(arcs.data(), arcs.size()); }
   Arcs(const Arcs& other) { assign(other.data(), other.size_); }
-  Arcs(Arcs&& other) noexcept { *this = std::move(other); }
+  Arcs(Arcs&& other) noexcept { take(other); }
   Arcs& operator=(const Arcs& other) {
     if (this != &other) {
       size_ = 0;
@@ -32,20 +31,16 @@ class Arcs {
   }
   Arcs& operator=(Arcs&& other) noexcept {
     if (this != &other) {
-      heap_ = std::move(other.heap_);
-      capacity_ = other.capacity_;
-      size_ = other.size_;
-      if (!heap_) std::copy_n(other.inline_, size_, inline_);
-      other.capacity_ = kInline;
-      other.size_ = 0;
+      release();
+      take(other);
     }
     return *this;
   }
-  ~Arcs() = default;
+  ~Arcs() { release(); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const std::uint32_t* data() const { return heap_ ? heap_.get() : inline_; }
+  const std::uint32_t* data() const { return onHeap() ? heap_ : inline_; }
   const std::uint32_t* begin() const { return data(); }
   const std::uint32_t* end() const { return data() + size_; }
   std::uint32_t operator[](std::size_t index) const { return data()[index]; }
@@ -53,14 +48,15 @@ class Arcs {
 
   void reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
-    auto larger = std::make_unique<std::uint32_t[]>(capacity);
-    std::copy_n(data(), size_, larger.get());
-    heap_ = std::move(larger);
-    capacity_ = capacity;
+    auto* larger = new std::uint32_t[capacity];
+    std::copy_n(data(), size_, larger);
+    release();
+    heap_ = larger;
+    capacity_ = static_cast<std::uint32_t>(capacity);
   }
   void push_back(std::uint32_t arc) {
     if (size_ == capacity_) reserve(2 * capacity_);
-    (heap_ ? heap_.get() : inline_)[size_++] = arc;
+    writable()[size_++] = arc;
   }
 
   friend bool operator==(const Arcs& a, const Arcs& b) {
@@ -71,18 +67,40 @@ class Arcs {
   }
 
  private:
-  static constexpr std::size_t kInline = 10;
+  static constexpr std::uint32_t kInline = 8;
+
+  bool onHeap() const { return capacity_ > kInline; }
+  std::uint32_t* writable() { return onHeap() ? heap_ : inline_; }
 
   void assign(const std::uint32_t* arcs, std::size_t count) {
     reserve(count);
-    std::copy_n(arcs, count, heap_ ? heap_.get() : inline_);
-    size_ = count;
+    std::copy_n(arcs, count, writable());
+    size_ = static_cast<std::uint32_t>(count);
+  }
+  // Takes other's arcs, leaving it empty; this holds nothing before.
+  void take(Arcs& other) {
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    if (other.onHeap()) {
+      heap_ = other.heap_;
+    } else {
+      std::copy_n(other.inline_, size_, inline_);
+    }
+    other.size_ = 0;
+    other.capacity_ = kInline;
+  }
+  void release() {
+    if (onHeap()) delete[] heap_;
+    capacity_ = kInline;
   }
 
-  std::uint32_t inline_[kInline] = {};
-  std::unique_ptr<std::uint32_t[]> heap_;
-  std::size_t capacity_ = kInline;
-  std::size_t size_ = 0;
+  // An OID content of at most 2^32 - 1 octets holds fewer arcs than that.
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = kInline;
+  union {
+    std::uint32_t inline_[kInline] = {};
+    std::uint32_t* heap_;
+  };
 };
 
 // An OBJECT IDENTIFIER as its arcs: at least two, each at most 268,435,455 (four base-128
