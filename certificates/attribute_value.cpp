@@ -3,6 +3,7 @@
 #include <array>
 
 #include "certificates/der_reader.h"
+#include "certificates/utf8.h"
 
 namespace certlist {
 
@@ -32,42 +33,6 @@ std::string textOf(Bytes content) {
   return std::string(asText(content));
 }
 
-// RFC 3629 4: the well-formed sequences, by their first octet.
-bool isWellFormedUtf8(Bytes octets) {
-  std::size_t i = 0;
-  const std::size_t n = octets.size();
-  while (i < n) {
-    const std::uint8_t lead = octets[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;   // no overlong form
-      if (lead == 0xED) high = 0x9F;  // no surrogate
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;   // no overlong form
-      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-      return false;
-    }
-    if (length > n - i) return false;
-    if (octets[i + 1] < low || octets[i + 1] > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      if ((octets[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 void appendUtf8(std::string& out, char32_t codePoint) {
   const auto octet = [&out](std::uint32_t value) { out.push_back(static_cast<char>(value)); };
   if (codePoint < 0x80) {
@@ -88,7 +53,7 @@ void appendUtf8(std::string& out, char32_t codePoint) {
 }
 
 Result<std::string> decodeUtf8String(Bytes content) {
-  if (!isWellFormedUtf8(content)) return Failure(kInvalidUtf8String);
+  if (!isWellFormedUtf8(asText(content))) return Failure(kInvalidUtf8String);
   return textOf(content);
 }
 

@@ -58,19 +58,22 @@ bool DerReader::readAnyElement(std::uint8_t& identifier, Bytes& element, Bytes& 
   return true;
 }
 
-std::optional<Bytes> DerReader::readElement(std::uint8_t identifier) {
+bool DerReader::readExpectedElement(std::uint8_t identifier, Bytes& element, Bytes& content) {
   std::uint8_t actual = 0;
+  return readAnyElement(actual, element, content) && actual == identifier;
+}
+
+std::optional<Bytes> DerReader::readElement(std::uint8_t identifier) {
   Bytes element;
   Bytes content;
-  if (!readAnyElement(actual, element, content) || actual != identifier) return std::nullopt;
+  if (!readExpectedElement(identifier, element, content)) return std::nullopt;
   return element;
 }
 
 std::optional<Bytes> DerReader::readContent(std::uint8_t identifier) {
-  std::uint8_t actual = 0;
   Bytes element;
   Bytes content;
-  if (!readAnyElement(actual, element, content) || actual != identifier) return std::nullopt;
+  if (!readExpectedElement(identifier, element, content)) return std::nullopt;
   return content;
 }
 

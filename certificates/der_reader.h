@@ -103,6 +103,8 @@ class DerReader {
  private:
   // Reads one element by the element rules; element covers it whole, content its content.
   [[nodiscard]] bool readAnyElement(std::uint8_t& identifier, Bytes& element, Bytes& content);
+  // As readAnyElement, failing also when the identifier octet is not identifier.
+  [[nodiscard]] bool readExpectedElement(std::uint8_t identifier, Bytes& element, Bytes& content);
 
   // Takes the next n octets, when that many remain. The only code that moves the position.
   [[nodiscard]] std::optional<Bytes> take(std::size_t n);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "names/utf8.h"
+#include "certificates/utf8.h"
 
 namespace certlist {
 

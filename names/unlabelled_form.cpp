@@ -6,7 +6,7 @@
 
 #include "certificates/der_reader.h"
 #include "names/object_identifier_text.h"
-#include "names/utf8.h"
+#include "certificates/utf8.h"
 
 namespace certlist {
 

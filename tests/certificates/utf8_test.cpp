@@ -1,4 +1,4 @@
-#include "names/utf8.h"
+#include "certificates/utf8.h"
 
 #include <gtest/gtest.h>
 
