@@ -13,13 +13,17 @@ namespace {
 
 using namespace certlist::testing;
 
-void writeFile(const std::filesystem::path& path, const Octets& octets, std::size_t times = 1) {
+// Writes octets the given number of times, then the tail.
+void writeFile(const std::filesystem::path& path, const Octets& octets, std::size_t times = 1,
+               const Octets& tail = {}) {
   std::ofstream out(path, std::ios::binary);
   for (std::size_t i = 0; i < times; ++i) {
     out.write(reinterpret_cast<const char*>(octets.data()),
               static_cast<std::streamsize>(octets.size()));
   }
-  std::printf("%-28s %12zu octets\n", path.filename().string().c_str(), octets.size() * times);
+  out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+  std::printf("%-28s %12zu octets\n", path.filename().string().c_str(),
+              octets.size() * times + tail.size());
 }
 
 // A certificate whose subject holds count RDNs of one short organizationalUnitName each, and
@@ -53,18 +57,17 @@ int main(int argc, char** argv) {
   const std::filesystem::path directory = argv[1];
   std::filesystem::create_directories(directory);
 
+  // Three sizes, so that time and memory can be seen to grow linearly.
+  writeFile(directory / "quarter-million-rdns.der", manyRdns(250000));
+  writeFile(directory / "half-million-rdns.der", manyRdns(500000));
   writeFile(directory / "million-rdns.der", manyRdns(1000000));
   writeFile(directory / "16mib-values.der", bigValues(16u << 20));
 
   const Octets typical = typicalCertificate();
   const std::size_t perGiB = (std::size_t{1} << 30) / typical.size() + 1;
   writeFile(directory / "gigabyte.der", typical, perGiB);
-  {
-    writeFile(directory / "gigabyte-cut.der", typical, perGiB);
-    std::ofstream out(directory / "gigabyte-cut.der", std::ios::binary | std::ios::app);
-    out.write(reinterpret_cast<const char*>(typical.data()),
-              static_cast<std::streamsize>(typical.size() - 1));
-  }
+  writeFile(directory / "gigabyte-cut.der", typical, perGiB,
+            Octets(typical.begin(), typical.end() - 1));
 
   // Lengths near 2^32 on a few octets.
   writeFile(directory / "length-near-2-32.der", hex("30 84 FF FF FF FA 30 84 FF FF FF F4 02 01"));
