@@ -171,12 +171,21 @@ Result<CertificateRecord> readCertificate(Bytes octets) {
 
 namespace {
 
-// How many certificate elements stand back to back at the front of the input: a cheap first
-// pass over the outer lengths only, so the record list is allocated once.
+// The smallest element that can pass the walk: empty names, one-octet OIDs, a one-octet serial,
+// two UTCTimes of 11 octets, an empty key and signature.
+constexpr std::size_t kSmallestCertificate = 62;
+
+// How many certificate elements stand back to back at the front of the input, counted over the
+// outer lengths alone, so the record list is allocated once. Elements too small to be a
+// certificate are not counted, so hostile input cannot make the list larger than the input.
 std::size_t countCertificateElements(Bytes input) {
   DerReader elements(input);
   std::size_t count = 0;
-  while (!elements.atEnd() && elements.readElement(identifier::kSequence)) ++count;
+  while (!elements.atEnd()) {
+    const auto element = elements.readElement(identifier::kSequence);
+    if (!element) break;
+    if (element->size() >= kSmallestCertificate) ++count;
+  }
   return count;
 }
 

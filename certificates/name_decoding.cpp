@@ -44,9 +44,13 @@ Check decodeRdn(Bytes content, DecodedName& name) {
   return {};
 }
 
+// An OBJECT IDENTIFIER of one octet and an empty value: the least an attribute content holds.
+constexpr std::size_t kSmallestAttributeContent = 5;
+
 // How many RDNs and attributes the RDNSequence holds, counted over the element headers alone
-// so the name is allocated once at its size. Counting stops where the structure breaks; the
-// decoding then reports why.
+// so the name is allocated once at its size. Counting stops where the structure breaks (the
+// decoding then reports why), and attributes too small to decode are not counted, so hostile
+// input cannot reserve more than a valid name of its size would need.
 void reserveForRdns(Bytes rdnSequence, DecodedName& name) {
   std::size_t rdnCount = 0;
   std::size_t attributeCount = 0;
@@ -56,7 +60,11 @@ void reserveForRdns(Bytes rdnSequence, DecodedName& name) {
     if (!rdnContent) break;
     ++rdnCount;
     DerReader members(*rdnContent);
-    while (!members.atEnd() && members.readContent(identifier::kSequence)) ++attributeCount;
+    while (!members.atEnd()) {
+      const auto attribute = members.readContent(identifier::kSequence);
+      if (!attribute) break;
+      if (attribute->size() >= kSmallestAttributeContent) ++attributeCount;
+    }
   }
   name.reserve(rdnCount, attributeCount);
 }

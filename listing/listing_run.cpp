@@ -52,7 +52,9 @@ std::string failureReport(const Failure& failure, const SourcePlace& reportedFro
   report += "\n\n";
   report += kTraceHeading;
   appendFrame(report, failure.raisedAt);
-  appendFrame(report, reportedFrom);
+  const bool samePlace = failure.raisedAt.line == reportedFrom.line &&
+                         std::string_view(failure.raisedAt.file) == reportedFrom.file;
+  if (!samePlace) appendFrame(report, reportedFrom);
   return report;
 }
 

@@ -1,5 +1,7 @@
 // certlist: lists the certificates of ./cert.der, one line each: "[subject]: sha256(tbs)".
 
+#include <new>
+
 #include "certificates/certificate_reader.h"
 #include "listing/listing_run.h"
 #include "platform/input_file.h"
@@ -13,13 +15,12 @@ class ProcessStreams final : public certlist::RunStreams {
   void writeError(std::string_view octets) override { certlist::writeStandardError(octets); }
 };
 
-}  // namespace
+// An input too large for this machine's memory ends the run like any other failure; the
+// unwinding has freed what the run held before the report is written.
+constexpr const char* kOutOfMemory = "out of memory";
 
-int main() {
+[[noreturn]] void run(certlist::RunStreams& streams) {
   using namespace certlist;
-  ignoreBrokenPipe();
-  ProcessStreams streams;
-
   auto input = readWholeFile(kInputPath);
   if (!input.ok()) endProcess(reportFailure(input.failure(), streams));
 
@@ -29,4 +30,17 @@ int main() {
   writeDigestLines(records.value(), streams);
   // The records and the input bytes go with the process: freeing them first only costs time.
   endProcess(kExitSuccess);
+}
+
+}  // namespace
+
+int main() {
+  using namespace certlist;
+  ignoreBrokenPipe();
+  ProcessStreams streams;
+  try {
+    run(streams);
+  } catch (const std::bad_alloc&) {
+    endProcess(reportFailure(Failure(kOutOfMemory), streams));
+  }
 }

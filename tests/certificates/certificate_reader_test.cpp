@@ -298,6 +298,26 @@ TEST(ReadCertificates, RefusesInputThatIsNotWholeCertificates) {
   }
 }
 
+TEST(ReadCertificates, TheSmallestCertificateHas62Octets) {
+  // The record list is sized from elements of at least this many octets; a smaller one that
+  // passed the walk would only cost a reallocation, but keep the figure true.
+  CertificateFields smallest;
+  smallest.version.reset();
+  smallest.serialNumber = integer(0);
+  smallest.signature = sequence({oid("0.0")});
+  smallest.issuer = hex("30 00");
+  smallest.validity = sequence({testing::utcTime("2501010000Z"), testing::utcTime("2601010000Z")});
+  smallest.subject = hex("30 00");
+  smallest.subjectPublicKeyInfo = sequence({sequence({oid("0.0")}), bitString({})});
+  smallest.signatureAlgorithm = sequence({oid("0.0")});
+  smallest.signatureValue = bitString({});
+  const Octets certificate = smallest.certificate();
+  EXPECT_EQ(certificate.size(), 62u);
+  const auto records = readCertificates(view(certificate));
+  ASSERT_TRUE(records.ok()) << records.failure().text;
+  EXPECT_EQ(records.value().size(), 1u);
+}
+
 TEST(ReadCertificates, EmptyInputGivesNoRecords) {
   const auto records = readCertificates({});
   ASSERT_TRUE(records.ok());

@@ -248,5 +248,31 @@ TEST(ListingEndToEnd, ExampleListingDigestsAreThoseOfTheTbsElements) {
   EXPECT_EQ(listedDigests, tbsDigests);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(ListingEndToEnd, InputBeyondMemoryEndsWithAReportNotACrash) {
+  // AddressSanitizer maps terabytes of shadow memory, which no address space limit allows.
+  if (kAddressSanitizer) GTEST_SKIP() << "the limit cannot apply under AddressSanitizer";
+  CertificateFields fields;
+  fields.subject =
+      sequence({set({attributeElement("2.5.4.3", der(0x0C, Octets(20u << 20, 'x')))}),
+                set({attributeElement("2.5.4.12", der(0x0C, Octets(20u << 20, 'y')))})});
+  ScratchDirectory directory;
+  directory.write("cert.der", fields.certificate());
+  ToolOptions options;
+  options.addressSpaceLimit = std::size_t{96} << 20;
+  const ToolRun run = runTool(directory.path(), options);
+  ASSERT_TRUE(run.exited) << described(run);
+  EXPECT_EQ(run.exitStatus, 2) << described(run);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error.substr(0, run.error.find('\n')), "panic: out of memory");
+}
+
 }  // namespace
 }  // namespace certlist::testing

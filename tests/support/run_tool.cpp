@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,8 +50,13 @@ struct Pipe {
 
 // Only async-signal-safe calls between fork and exec: the test process may have threads.
 [[noreturn]] void becomeTool(const std::filesystem::path& directory, char* const* argv,
-                             OutputEnd outputEnd, int outputWrite, int errorWrite) {
+                             const ToolOptions& options, int outputWrite, int errorWrite) {
   if (::chdir(directory.c_str()) != 0) ::_exit(126);
+  if (options.addressSpaceLimit != 0) {
+    const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+  }
+  const OutputEnd outputEnd = options.output;
   const int nothing = ::open("/dev/null", O_RDONLY);
   if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0) ::_exit(126);
   if (outputEnd == OutputEnd::kClosed) {
@@ -120,7 +126,7 @@ ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& optio
 
   const pid_t child = ::fork();
   if (child < 0) throwErrno("fork");
-  if (child == 0) becomeTool(directory, argv.data(), options.output, output.write, error.write);
+  if (child == 0) becomeTool(directory, argv.data(), options, output.write, error.write);
   output.closeWrite();
   error.closeWrite();
 

@@ -38,6 +38,7 @@ enum class OutputEnd {
 struct ToolOptions {
   std::vector<std::string> arguments;
   OutputEnd output = OutputEnd::kCaptured;
+  std::size_t addressSpaceLimit = 0;  // octets of address space the tool may map; 0: no limit
 };
 
 struct ToolRun {
