@@ -84,7 +84,8 @@ class Arcs {
     if (other.onHeap()) {
       heap_ = other.heap_;
     } else {
-      std::copy_n(other.inline_, size_, inline_);
+      // All eight: a copy of fixed size is two vector moves, no call.
+      std::copy_n(other.inline_, kInline, inline_);
     }
     other.size_ = 0;
     other.capacity_ = kInline;
