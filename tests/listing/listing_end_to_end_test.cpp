@@ -274,5 +274,33 @@ TEST(ListingEndToEnd, InputBeyondMemoryEndsWithAReportNotACrash) {
   EXPECT_EQ(run.error.substr(0, run.error.find('\n')), "panic: out of memory");
 }
 
+TEST(ListingEndToEnd, ManyTinyElementsReserveNoMoreThanTheirSize) {
+  // The record list and each name are sized by counting elements first; elements too small to
+  // decode must not count, or 16 MiB of them would ask for gigabytes before the first failure.
+  if (kAddressSanitizer) GTEST_SKIP() << "the limit cannot apply under AddressSanitizer";
+  const Octets tinyElements = repeated(hex("30 00"), 8u << 20);
+  CertificateFields tinyAttributes;
+  tinyAttributes.subject = der(0x30, der(0x31, tinyElements));
+  const struct {
+    const char* label;
+    Octets input;
+    const char* firstLine;
+  } rows[] = {
+      {"16 MiB of empty SEQUENCEs", tinyElements, "panic: x509: malformed tbs certificate"},
+      {"a subject of 8 Mi empty attributes", tinyAttributes.certificate(),
+       "panic: x509: invalid RDNSequence: invalid attribute type"},
+  };
+  for (const auto& row : rows) {
+    ScratchDirectory directory;
+    directory.write("cert.der", row.input);
+    ToolOptions options;
+    options.addressSpaceLimit = std::size_t{256} << 20;
+    const ToolRun run = runTool(directory.path(), options);
+    ASSERT_TRUE(run.exited) << row.label << ": " << described(run);
+    EXPECT_EQ(run.exitStatus, 2) << row.label;
+    EXPECT_EQ(run.error.substr(0, run.error.find('\n')), row.firstLine) << row.label;
+  }
+}
+
 }  // namespace
 }  // namespace certlist::testing
