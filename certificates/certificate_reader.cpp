@@ -63,6 +63,29 @@ Bytes sequenceContent(Bytes element) {
   return DerReader(element).readContent(identifier::kSequence).value();
 }
 
+// signature AlgorithmIdentifier, in the TBSCertificate, then the outer signatureAlgorithm that
+// must repeat it octet for octet; only then is the inner one checked.
+Check checkSignatureAlgorithms(DerReader& tbs, DerReader& certificate) {
+  const auto innerAlgorithm = tbs.readContent(identifier::kSequence);
+  if (!innerAlgorithm) return Failure(kMalformedSignatureAlgorithmIdentifier);
+  const auto outerAlgorithm = certificate.readContent(identifier::kSequence);
+  if (!outerAlgorithm) return Failure(kMalformedAlgorithmIdentifier);
+  if (!sameOctets(*innerAlgorithm, *outerAlgorithm)) return Failure(kAlgorithmIdentifiersDiffer);
+  auto signature = readAlgorithmIdentifier(*innerAlgorithm);
+  if (!signature.ok()) return std::move(signature.failure());
+  return {};
+}
+
+// A Name element, then its decoding into name.
+Check readName(DerReader& tbs, const char* malformedText, DecodedName& name) {
+  const auto element = tbs.readElement(identifier::kSequence);
+  if (!element) return Failure(malformedText);
+  auto decoded = decodeName(*element);
+  if (!decoded.ok()) return std::move(decoded.failure());
+  name = std::move(decoded.value());
+  return {};
+}
+
 // subjectPublicKeyInfo SubjectPublicKeyInfo
 Check checkSubjectPublicKeyInfo(Bytes spkiContent) {
   DerReader spki(spkiContent);
@@ -126,22 +149,14 @@ Result<CertificateRecord> readCertificate(Bytes octets) {
   // serialNumber CertificateSerialNumber
   if (!tbs.readInteger()) return Failure(kMalformedSerialNumber);
 
-  // signature AlgorithmIdentifier, and the outer signatureAlgorithm that must repeat it
-  const auto innerAlgorithm = tbs.readContent(identifier::kSequence);
-  if (!innerAlgorithm) return Failure(kMalformedSignatureAlgorithmIdentifier);
-  const auto outerAlgorithm = certificate.readContent(identifier::kSequence);
-  if (!outerAlgorithm) return Failure(kMalformedAlgorithmIdentifier);
-  if (!sameOctets(*innerAlgorithm, *outerAlgorithm)) return Failure(kAlgorithmIdentifiersDiffer);
-  if (auto signature = readAlgorithmIdentifier(*innerAlgorithm); !signature.ok()) {
+  if (auto signature = checkSignatureAlgorithms(tbs, certificate); !signature.ok()) {
     return std::move(signature.failure());
   }
 
   // issuer Name
-  const auto issuerElement = tbs.readElement(identifier::kSequence);
-  if (!issuerElement) return Failure(kMalformedIssuer);
-  auto issuer = decodeName(*issuerElement);
-  if (!issuer.ok()) return std::move(issuer.failure());
-  record.issuer = std::move(issuer.value());
+  if (auto issuer = readName(tbs, kMalformedIssuer, record.issuer); !issuer.ok()) {
+    return std::move(issuer.failure());
+  }
 
   // validity Validity
   const auto validity = tbs.readContent(identifier::kSequence);
@@ -149,11 +164,9 @@ Result<CertificateRecord> readCertificate(Bytes octets) {
   if (auto times = checkValidity(*validity); !times.ok()) return std::move(times.failure());
 
   // subject Name
-  const auto subjectElement = tbs.readElement(identifier::kSequence);
-  if (!subjectElement) return Failure(kMalformedSubject);
-  auto subject = decodeName(*subjectElement);
-  if (!subject.ok()) return std::move(subject.failure());
-  record.subject = std::move(subject.value());
+  if (auto subject = readName(tbs, kMalformedSubject, record.subject); !subject.ok()) {
+    return std::move(subject.failure());
+  }
 
   // subjectPublicKeyInfo SubjectPublicKeyInfo
   const auto spki = tbs.readContent(identifier::kSequence);
