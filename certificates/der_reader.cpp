@@ -12,6 +12,7 @@ constexpr std::size_t kMostLengthOctets = 4;
 constexpr std::uint64_t kLargestElement = 0xFFFFFFFF;
 constexpr std::size_t kMostSmallIntegerOctets = 8;
 constexpr std::size_t kMostSubIdentifierOctets = 4;
+constexpr std::size_t kArcsWithoutCounting = Arcs::kInline;
 
 }  // namespace
 
@@ -156,9 +157,12 @@ std::optional<BitString> parseBitStringContent(Bytes content) {
 std::optional<ObjectIdentifier> parseObjectIdentifierContent(Bytes content) {
   if (content.empty() || (content.back() & 0x80) != 0) return std::nullopt;
   ObjectIdentifier oid;
-  // One arc per closing octet, plus one for the first sub-identifier's pair.
-  oid.arcs.reserve(1 + static_cast<std::size_t>(std::ranges::count_if(
-                           content, [](std::uint8_t octet) { return (octet & 0x80) == 0; })));
+  // One arc per closing octet, plus one for the first sub-identifier's pair; a content this
+  // short gives no more arcs than an ObjectIdentifier holds without allocating.
+  if (content.size() >= kArcsWithoutCounting) {
+    oid.arcs.reserve(1 + static_cast<std::size_t>(std::ranges::count_if(
+                             content, [](std::uint8_t octet) { return (octet & 0x80) == 0; })));
+  }
   std::uint32_t value = 0;
   std::size_t octetsInSubIdentifier = 0;
   for (const std::uint8_t octet : content) {

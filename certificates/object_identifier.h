@@ -59,6 +59,9 @@ class Arcs {
     writable()[size_++] = arc;
   }
 
+  // How many arcs fit without an allocation.
+  static constexpr std::uint32_t kInline = 8;
+
   friend bool operator==(const Arcs& a, const Arcs& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
@@ -67,7 +70,6 @@ class Arcs {
   }
 
  private:
-  static constexpr std::uint32_t kInline = 8;
 
   bool onHeap() const { return capacity_ > kInline; }
   std::uint32_t* writable() { return onHeap() ? heap_ : inline_; }
