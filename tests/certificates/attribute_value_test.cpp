@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/der_builder.h"
 
 namespace certlist {
@@ -18,6 +20,10 @@ struct ValueRow {
   const char* text;     // hexadecimal of the text when accepted
   const char* failure;  // the inner text when refused
 };
+
+void PrintTo(const ValueRow& row, std::ostream* out) {
+  *out << "identifier " << int{row.identifier} << " content " << row.content;
+}
 
 class AttributeValueTest : public ::testing::TestWithParam<ValueRow> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct ElementRow {
   bool accepted;
   const char* content;  // hexadecimal of the content when accepted
 };
+
+void PrintTo(const ElementRow& row, std::ostream* out) {
+  *out << "input " << row.input;
+}
 
 // readContent(0x30) over the whole input; a refused row must leave nothing readable.
 class ElementRulesTest : public ::testing::TestWithParam<ElementRow> {};
@@ -122,6 +127,10 @@ struct IntegerRow {
   std::int64_t value;  // its value then
   bool any;            // readInteger accepts it
 };
+
+void PrintTo(const IntegerRow& row, std::ostream* out) {
+  *out << "input " << row.input;
+}
 
 class IntegerTest : public ::testing::TestWithParam<IntegerRow> {};
 
@@ -226,6 +235,10 @@ struct OidRow {
   const char* content;
   std::vector<std::uint32_t> arcs;  // empty: refused
 };
+
+void PrintTo(const OidRow& row, std::ostream* out) {
+  *out << "content " << row.content;
+}
 
 class ObjectIdentifierTest : public ::testing::TestWithParam<OidRow> {};
 

@@ -34,6 +34,8 @@ struct RecogniseRow {
   std::optional<Kind> expected;
 };
 
+void PrintTo(const RecogniseRow& row, std::ostream* out) { *out << row.dotted; }
+
 class RecogniseExtensionTest : public ::testing::TestWithParam<RecogniseRow> {};
 
 TEST_P(RecogniseExtensionTest, RecognisesTheTenOids) {
