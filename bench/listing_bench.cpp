@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "certificates/certificate_reader.h"
+#include "certificates/name_decoding.h"
 #include "listing/listing_run.h"
 #include "names/name_text.h"
 #include "platform/sha256.h"
@@ -80,8 +81,14 @@ int main(int argc, char** argv) {
     sink = sink ^ static_cast<std::uint8_t>(again.ok());
   });
   const double naming = bestSeconds([&] {
+    DecodedName subject;
+    NameTextRoom room;
+    std::string text;
     for (const CertificateRecord& record : records.value()) {
-      sink = sink ^ static_cast<std::uint8_t>(nameText(record.subject).size());
+      decodeCheckedName(record.subject, subject);
+      text.clear();
+      appendNameText(text, subject, room);
+      sink = sink ^ static_cast<std::uint8_t>(text.size());
     }
   });
   DiscardingStreams streams;

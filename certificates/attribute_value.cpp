@@ -29,10 +29,6 @@ constexpr std::array<bool, 256> kAcceptedPrintable = [] {
   return accepted;
 }();
 
-std::string textOf(Bytes content) {
-  return std::string(asText(content));
-}
-
 void appendUtf8(std::string& out, char32_t codePoint) {
   const auto octet = [&out](std::uint32_t value) { out.push_back(static_cast<char>(value)); };
   if (codePoint < 0x80) {
@@ -52,29 +48,23 @@ void appendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
-Result<std::string> decodeUtf8String(Bytes content) {
-  if (!isWellFormedUtf8(asText(content))) return Failure(kInvalidUtf8String);
-  return textOf(content);
-}
-
-Result<std::string> decodePrintableString(Bytes content) {
+Check checkPrintableString(Bytes content) {
   for (const std::uint8_t octet : content) {
     if (!kAcceptedPrintable[octet]) return Failure(kInvalidPrintableString);
   }
-  return textOf(content);
+  return {};
 }
 
-Result<std::string> decodeIa5String(Bytes content) {
+Check checkIa5String(Bytes content) {
   for (const std::uint8_t octet : content) {
     if (octet >= 0x80) return Failure(kInvalidIa5String);
   }
-  return textOf(content);
+  return {};
 }
 
 // BMPString: big-endian UTF-16 code units. One trailing zero unit is a terminator that some
 // encoders add, and is dropped; unpaired surrogates become U+FFFD rather than failing the name.
-Result<std::string> decodeBmpString(Bytes content) {
-  if (content.size() % 2 != 0) return Failure(kInvalidBmpString);
+void appendBmpStringText(std::string& out, Bytes content) {
   if (content.size() >= 2 && content[content.size() - 2] == 0 && content.back() == 0) {
     content = content.first(content.size() - 2);
   }
@@ -82,8 +72,7 @@ Result<std::string> decodeBmpString(Bytes content) {
     return static_cast<char32_t>(content[2 * i] << 8 | content[2 * i + 1]);
   };
   const std::size_t units = content.size() / 2;
-  std::string out;
-  out.reserve(content.size() + content.size() / 2);
+  out.reserve(out.size() + content.size() + content.size() / 2);
   for (std::size_t i = 0; i < units; ++i) {
     const char32_t unit = unitAt(i);
     if (unit < 0xD800 || unit >= 0xE000) {
@@ -96,27 +85,45 @@ Result<std::string> decodeBmpString(Bytes content) {
       appendUtf8(out, kReplacementCharacter);
     }
   }
-  return out;
 }
 
 }  // namespace
 
-Result<std::string> decodeAttributeValue(std::uint8_t valueIdentifier, Bytes content) {
+Check checkAttributeValue(std::uint8_t valueIdentifier, Bytes content) {
   switch (valueIdentifier) {
     case identifier::kUtf8String:
-      return decodeUtf8String(content);
+      if (!isWellFormedUtf8(asText(content))) return Failure(kInvalidUtf8String);
+      return {};
     case identifier::kPrintableString:
-      return decodePrintableString(content);
+      return checkPrintableString(content);
     case identifier::kTeletexString:
       // No T.61 mapping: the octets stand as they are.
-      return textOf(content);
+      return {};
     case identifier::kIa5String:
-      return decodeIa5String(content);
+      return checkIa5String(content);
     case identifier::kBmpString:
-      return decodeBmpString(content);
+      if (content.size() % 2 != 0) return Failure(kInvalidBmpString);
+      return {};
     default:
       return Failure(kUnsupportedStringType + std::to_string(valueIdentifier));
   }
+}
+
+void appendAttributeValueText(std::string& text, std::uint8_t valueIdentifier, Bytes content) {
+  if (valueIdentifier == identifier::kBmpString) {
+    appendBmpStringText(text, content);
+  } else {
+    text += asText(content);
+  }
+}
+
+Result<std::string> decodeAttributeValue(std::uint8_t valueIdentifier, Bytes content) {
+  if (Check value = checkAttributeValue(valueIdentifier, content); !value.ok()) {
+    return std::move(value.failure());
+  }
+  std::string text;
+  appendAttributeValueText(text, valueIdentifier, content);
+  return text;
 }
 
 }  // namespace certlist

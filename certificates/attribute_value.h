@@ -14,4 +14,11 @@ namespace certlist {
 // (no "x509: " prefix) for any other identifier or a content outside its type.
 Result<std::string> decodeAttributeValue(std::uint8_t identifier, Bytes content);
 
+// The checks of decodeAttributeValue alone, in the same order and with the same texts; builds
+// no text.
+Check checkAttributeValue(std::uint8_t identifier, Bytes content);
+
+// Appends the text of a value that checkAttributeValue accepted; never fails.
+void appendAttributeValueText(std::string& text, std::uint8_t identifier, Bytes content);
+
 }  // namespace certlist

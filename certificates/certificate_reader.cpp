@@ -76,13 +76,12 @@ Check checkSignatureAlgorithms(DerReader& tbs, DerReader& certificate) {
   return {};
 }
 
-// A Name element, then its decoding into name.
-Check readName(DerReader& tbs, const char* malformedText, DecodedName& name) {
+// A Name element, kept as it stands once its decoding has been checked.
+Check readName(DerReader& tbs, const char* malformedText, Bytes& nameElement) {
   const auto element = tbs.readElement(identifier::kSequence);
   if (!element) return Failure(malformedText);
-  auto decoded = decodeName(*element);
-  if (!decoded.ok()) return std::move(decoded.failure());
-  name = std::move(decoded.value());
+  if (Check name = checkName(*element); !name.ok()) return name;
+  nameElement = *element;
   return {};
 }
 
@@ -204,8 +203,8 @@ std::size_t countCertificateElements(Bytes input) {
 
 }  // namespace
 
-Result<std::vector<CertificateRecord>> readCertificates(Bytes input) {
-  std::vector<CertificateRecord> records;
+Result<RecordList> readCertificates(Bytes input) {
+  RecordList records;
   records.reserve(countCertificateElements(input));
   Bytes rest = input;
   while (!rest.empty()) {

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "certificates/bytes.h"
-#include "certificates/decoded_name.h"
 
 namespace certlist {
 
-// One decoded certificate. raw and tbsRaw are whole elements (identifier, length and content
-// octets) viewed in the input bytes, which must outlive the record.
+// One decoded certificate, as views into the input bytes, which must outlive the record. raw
+// and tbsRaw are whole elements (identifier, length and content octets). issuer and subject are
+// the whole Name elements, kept undecoded: checkName accepted them during the read, so
+// decodeCheckedName turns them into DecodedNames, without a failure, where they are needed.
 struct CertificateRecord {
   Bytes raw;
   Bytes tbsRaw;
-  DecodedName issuer;
-  DecodedName subject;
+  Bytes issuer;
+  Bytes subject;
 };
 
 }  // namespace certlist

@@ -6,94 +6,11 @@ namespace certlist {
 
 namespace {
 
-constexpr std::uint8_t kHighTagNumberForm = 0x1F;
-constexpr std::uint8_t kLongFormFlag = 0x80;
-constexpr std::size_t kMostLengthOctets = 4;
-constexpr std::uint64_t kLargestElement = 0xFFFFFFFF;
 constexpr std::size_t kMostSmallIntegerOctets = 8;
 constexpr std::size_t kMostSubIdentifierOctets = 4;
 constexpr std::size_t kArcsWithoutCounting = Arcs::kInline;
 
 }  // namespace
-
-std::optional<Bytes> DerReader::take(std::size_t n) {
-  if (n > rest_.size()) return std::nullopt;
-  Bytes taken = rest_.first(n);
-  rest_ = rest_.subspan(n);
-  return taken;
-}
-
-bool DerReader::readAnyElement(std::uint8_t& identifier, Bytes& element, Bytes& content) {
-  // Rule 1: the identifier octet and the first length octet.
-  const Bytes start = rest_;
-  const auto header = take(2);
-  if (!header) return false;
-  identifier = (*header)[0];
-  const std::uint8_t firstLength = (*header)[1];
-
-  // Rule 2: one identifier octet only.
-  if ((identifier & kHighTagNumberForm) == kHighTagNumberForm) return false;
-
-  std::uint64_t length = firstLength;
-  std::size_t headerSize = 2;
-  if ((firstLength & kLongFormFlag) != 0) {
-    // Rules 4 to 6: 0x80 is the indefinite form; more than four length octets are refused.
-    const std::size_t lengthOctets = firstLength & 0x7Fu;
-    if (lengthOctets == 0 || lengthOctets > kMostLengthOctets) return false;
-    const auto octets = take(lengthOctets);
-    if (!octets) return false;
-    // Rule 5: the fewest octets, and the short form below 128.
-    if ((*octets)[0] == 0) return false;
-    length = 0;
-    for (const std::uint8_t octet : *octets) length = (length << 8) | octet;
-    if (length < 0x80) return false;
-    headerSize += lengthOctets;
-  }
-
-  // Rule 7: the content inside the range, the whole element at most 2^32 - 1 octets.
-  if (headerSize + length > kLargestElement) return false;
-  const auto taken = take(static_cast<std::size_t>(length));
-  if (!taken) return false;
-  content = *taken;
-  element = start.first(headerSize + content.size());
-  return true;
-}
-
-bool DerReader::readExpectedElement(std::uint8_t identifier, Bytes& element, Bytes& content) {
-  std::uint8_t actual = 0;
-  return readAnyElement(actual, element, content) && actual == identifier;
-}
-
-std::optional<Bytes> DerReader::readElement(std::uint8_t identifier) {
-  Bytes element;
-  Bytes content;
-  if (!readExpectedElement(identifier, element, content)) return std::nullopt;
-  return element;
-}
-
-std::optional<Bytes> DerReader::readContent(std::uint8_t identifier) {
-  Bytes element;
-  Bytes content;
-  if (!readExpectedElement(identifier, element, content)) return std::nullopt;
-  return content;
-}
-
-bool DerReader::readAnyContent(std::uint8_t& identifier, Bytes& content) {
-  Bytes element;
-  return readAnyElement(identifier, element, content);
-}
-
-bool DerReader::readOptionalContent(std::uint8_t identifier, std::optional<Bytes>& content) {
-  content.reset();
-  if (!nextIs(identifier)) return true;
-  content = readContent(identifier);
-  return content.has_value();
-}
-
-bool DerReader::skipOptional(std::uint8_t identifier) {
-  std::optional<Bytes> content;
-  return readOptionalContent(identifier, content);
-}
 
 std::optional<std::int64_t> DerReader::readSmallInteger() {
   const auto integer = readInteger();
@@ -152,6 +69,16 @@ std::optional<BitString> parseBitStringContent(Bytes content) {
     if ((octets.back() & unusedMask) != 0) return std::nullopt;
   }
   return BitString{8 * octets.size() - unusedBits, octets};
+}
+
+bool isValidObjectIdentifierContent(Bytes content) {
+  if (content.empty() || (content.back() & 0x80) != 0) return false;
+  std::size_t octetsInSubIdentifier = 0;
+  for (const std::uint8_t octet : content) {
+    if (++octetsInSubIdentifier > kMostSubIdentifierOctets) return false;
+    if ((octet & 0x80) == 0) octetsInSubIdentifier = 0;
+  }
+  return true;
 }
 
 std::optional<ObjectIdentifier> parseObjectIdentifierContent(Bytes content) {

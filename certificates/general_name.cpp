@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "certificates/name_decoding.h"
 
@@ -34,9 +33,7 @@ Check checkDirectoryName(Bytes content, const char* invalidText) {
   DerReader directoryName(content);
   const auto nameElement = directoryName.readElement(identifier::kSequence);
   if (!nameElement || !directoryName.atEnd()) return Failure(invalidText);
-  auto decoded = decodeName(*nameElement);
-  if (!decoded.ok()) return std::move(decoded.failure());
-  return {};
+  return checkName(*nameElement);
 }
 
 }  // namespace

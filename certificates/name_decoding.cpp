@@ -1,5 +1,8 @@
 #include "certificates/name_decoding.h"
 
+#include <string>
+#include <utility>
+
 #include "certificates/attribute_value.h"
 #include "certificates/der_reader.h"
 
@@ -12,79 +15,88 @@ constexpr const char* kInvalidAttribute = "x509: invalid RDNSequence: invalid at
 constexpr const char* kInvalidAttributeType = "x509: invalid RDNSequence: invalid attribute type";
 constexpr const char* kInvalidAttributeValue = "x509: invalid RDNSequence: invalid attribute value";
 
-// AttributeTypeAndValue ::= SEQUENCE { type AttributeType, value AttributeValue }
-Result<NameAttribute> decodeAttribute(Bytes content) {
-  DerReader attribute(content);
-  auto type = attribute.readObjectIdentifier();
-  if (!type) return Failure(kInvalidAttributeType);
-  std::uint8_t valueIdentifier = 0;
-  Bytes valueContent;
-  if (!attribute.readAnyContent(valueIdentifier, valueContent)) {
-    return Failure(kInvalidAttributeValue);
-  }
-  auto value = decodeAttributeValue(valueIdentifier, valueContent);
-  if (!value.ok()) {
-    return Failure(std::string(kInvalidAttributeValue) + ": " + value.failure().text,
-                   value.failure().raisedAt);
-  }
-  return NameAttribute{std::move(*type), std::move(value.value())};
-}
+// Whether a walk tests the attribute values, or takes them as a check already passed.
+enum class Values { kCheck, kTrust };
 
-// RelativeDistinguishedName ::= SET SIZE (1..MAX) OF AttributeTypeAndValue
-Check decodeRdn(Bytes content, DecodedName& name) {
-  name.beginRdn();
-  DerReader members(content);
-  while (!members.atEnd()) {
-    const auto attributeContent = members.readContent(identifier::kSequence);
-    if (!attributeContent) return Failure(kInvalidAttribute);
-    auto attribute = decodeAttribute(*attributeContent);
-    if (!attribute.ok()) return std::move(attribute.failure());
-    name.appendToLastRdn(std::move(attribute.value()));
+// Walks a Name element by the decoding steps, handing each RDN and each attribute to visitor
+// (beginRdn(), then attribute(type content, value identifier, value content) per member) once
+// the steps before it have passed. One pass, no recursion, nothing allocated on success.
+template <Values values, class Visitor>
+Check walkName(Bytes nameElement, Visitor& visitor) {
+  // Name ::= CHOICE { rdnSequence RDNSequence }
+  // RDNSequence ::= SEQUENCE OF RelativeDistinguishedName
+  const auto content = DerReader(nameElement).readContent(identifier::kSequence);
+  if (!content) return Failure(kInvalidRdnSequence);
+  DerReader rdns(*content);
+  while (!rdns.atEnd()) {
+    // RelativeDistinguishedName ::= SET SIZE (1..MAX) OF AttributeTypeAndValue
+    const auto rdnContent = rdns.readContent(identifier::kSet);
+    if (!rdnContent) return Failure(kInvalidRdnSequence);
+    visitor.beginRdn();
+    DerReader members(*rdnContent);
+    while (!members.atEnd()) {
+      // AttributeTypeAndValue ::= SEQUENCE { type AttributeType, value AttributeValue }
+      const auto attributeContent = members.readContent(identifier::kSequence);
+      if (!attributeContent) return Failure(kInvalidAttribute);
+      DerReader attribute(*attributeContent);
+      const auto type = attribute.readContent(identifier::kObjectIdentifier);
+      if (!type || !isValidObjectIdentifierContent(*type)) return Failure(kInvalidAttributeType);
+      // Octets after the value element are not looked at.
+      std::uint8_t valueIdentifier = 0;
+      Bytes valueContent;
+      if (!attribute.readAnyContent(valueIdentifier, valueContent)) {
+        return Failure(kInvalidAttributeValue);
+      }
+      if constexpr (values == Values::kCheck) {
+        if (Check value = checkAttributeValue(valueIdentifier, valueContent); !value.ok()) {
+          return Failure(std::string(kInvalidAttributeValue) + ": " + value.failure().text,
+                         value.failure().raisedAt);
+        }
+      }
+      visitor.attribute(*type, valueIdentifier, valueContent);
+    }
   }
   return {};
 }
 
-// An OBJECT IDENTIFIER of one octet and an empty value: the least an attribute content holds.
-constexpr std::size_t kSmallestAttributeContent = 5;
+// Keeps nothing: the walk's checks are the whole point.
+struct NoVisitor {
+  void beginRdn() {}
+  void attribute(Bytes, std::uint8_t, Bytes) {}
+};
 
-// How many RDNs and attributes the RDNSequence holds, counted over the element headers alone
-// so the name is allocated once at its size. Counting stops where the structure breaks (the
-// decoding then reports why), and attributes too small to decode are not counted, so hostile
-// input cannot reserve more than a valid name of its size would need.
-void reserveForRdns(Bytes rdnSequence, DecodedName& name) {
-  std::size_t rdnCount = 0;
-  std::size_t attributeCount = 0;
-  DerReader rdns(rdnSequence);
-  while (!rdns.atEnd()) {
-    const auto rdnContent = rdns.readContent(identifier::kSet);
-    if (!rdnContent) break;
-    ++rdnCount;
-    DerReader members(*rdnContent);
-    while (!members.atEnd()) {
-      const auto attribute = members.readContent(identifier::kSequence);
-      if (!attribute) break;
-      if (attribute->size() >= kSmallestAttributeContent) ++attributeCount;
-    }
+// Appends each RDN and attribute to a DecodedName.
+struct NameBuilder {
+  DecodedName& name;
+
+  void beginRdn() { name.beginRdn(); }
+  void attribute(Bytes type, std::uint8_t valueIdentifier, Bytes valueContent) {
+    NameAttribute& member = name.addToLastRdn();
+    member.type = std::move(*parseObjectIdentifierContent(type));
+    appendAttributeValueText(member.value, valueIdentifier, valueContent);
   }
-  name.reserve(rdnCount, attributeCount);
-}
+};
 
 }  // namespace
 
-// Name ::= CHOICE { rdnSequence RDNSequence }
-// RDNSequence ::= SEQUENCE OF RelativeDistinguishedName
 Result<DecodedName> decodeName(Bytes nameElement) {
-  const auto content = DerReader(nameElement).readContent(identifier::kSequence);
-  if (!content) return Failure(kInvalidRdnSequence);
-  DerReader rdns(*content);
   DecodedName name;
-  reserveForRdns(*content, name);
-  while (!rdns.atEnd()) {
-    const auto rdnContent = rdns.readContent(identifier::kSet);
-    if (!rdnContent) return Failure(kInvalidRdnSequence);
-    if (auto rdn = decodeRdn(*rdnContent, name); !rdn.ok()) return std::move(rdn.failure());
+  NameBuilder builder{name};
+  if (Check walk = walkName<Values::kCheck>(nameElement, builder); !walk.ok()) {
+    return std::move(walk.failure());
   }
   return name;
+}
+
+Check checkName(Bytes nameElement) {
+  NoVisitor nothing;
+  return walkName<Values::kCheck>(nameElement, nothing);
+}
+
+void decodeCheckedName(Bytes nameElement, DecodedName& name) {
+  name.clear();
+  NameBuilder builder{name};
+  (void)walkName<Values::kTrust>(nameElement, builder);
 }
 
 }  // namespace certlist

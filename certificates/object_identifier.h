@@ -70,7 +70,6 @@ class Arcs {
   }
 
  private:
-
   bool onHeap() const { return capacity_ > kInline; }
   std::uint32_t* writable() { return onHeap() ? heap_ : inline_; }
 

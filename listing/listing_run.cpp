@@ -1,6 +1,7 @@
 #include "listing/listing_run.h"
 
 #include "certificates/certificate_reader.h"
+#include "certificates/name_decoding.h"
 #include "names/name_text.h"
 #include "platform/sha256.h"
 
@@ -13,9 +14,12 @@ constexpr std::string_view kTraceHeading = "trace:\n";
 
 void appendHex(std::string& out, const Sha256Digest& digest) {
   static constexpr char kDigits[] = "0123456789abcdef";
+  const std::size_t start = out.size();
+  out.resize(start + 2 * digest.size());
+  char* digits = out.data() + start;
   for (const std::uint8_t octet : digest) {
-    out.push_back(kDigits[octet >> 4]);
-    out.push_back(kDigits[octet & 0x0F]);
+    *digits++ = kDigits[octet >> 4];
+    *digits++ = kDigits[octet & 0x0F];
   }
 }
 
@@ -36,9 +40,17 @@ void appendFrame(std::string& out, const SourcePlace& where) {
   out += '\n';
 }
 
-void appendDigestLine(std::string& line, const CertificateRecord& record) {
+// What writing a line needs beside the record, kept from one line to the next so that the
+// lines of a run allocate only while they grow.
+struct LineRoom {
+  DecodedName subject;
+  NameTextRoom nameText;
+};
+
+void appendDigestLine(std::string& line, const CertificateRecord& record, LineRoom& room) {
   line += '[';
-  appendNameText(line, record.subject);
+  decodeCheckedName(record.subject, room.subject);
+  appendNameText(line, room.subject, room.nameText);
   line += "]: ";
   appendHex(line, sha256(record.tbsRaw));
   line += '\n';
@@ -60,7 +72,8 @@ std::string failureReport(const Failure& failure, const SourcePlace& reportedFro
 
 std::string digestLine(const CertificateRecord& record) {
   std::string line;
-  appendDigestLine(line, record);
+  LineRoom room;
+  appendDigestLine(line, record, room);
   return line;
 }
 
@@ -72,10 +85,11 @@ int reportFailure(const Failure& failure, RunStreams& streams, const char* file,
 
 void writeDigestLines(std::span<const CertificateRecord> records, RunStreams& streams) {
   std::string line;
+  LineRoom room;
   for (const CertificateRecord& record : records) {
     // Each line reaches the stream before the next digest is computed.
     line.clear();
-    appendDigestLine(line, record);
+    appendDigestLine(line, record, room);
     streams.writeOutput(line);
   }
 }

@@ -21,7 +21,7 @@ void appendRdn(ArrangedRdns& arranged, const LabelledValues& rdn) {
 
 }  // namespace
 
-ArrangedRdns arrangeRDNs(const GroupedName& grouped) {
+void arrangeRDNs(const GroupedName& grouped, ArrangedRdns& arranged) {
   const std::array<LabelledValues, 7> valueLists{{
       {LabelledType::countryName, grouped.countryName},
       {LabelledType::stateOrProvinceName, grouped.stateOrProvinceName},
@@ -38,7 +38,8 @@ ArrangedRdns arrangeRDNs(const GroupedName& grouped) {
 
   std::size_t memberCount = grouped.otherAttributes.size() + singleValues.size();
   for (const LabelledValues& list : valueLists) memberCount += list.values.size();
-  ArrangedRdns arranged;
+  arranged.members.clear();
+  arranged.rdnEnds.clear();
   arranged.members.reserve(memberCount);
   arranged.rdnEnds.reserve(grouped.otherAttributes.size() + valueLists.size() +
                            singleValues.size());
@@ -54,6 +55,11 @@ ArrangedRdns arrangeRDNs(const GroupedName& grouped) {
   for (const LabelledValues& single : singleValues) {
     if (!single.values.front().empty()) appendRdn(arranged, single);
   }
+}
+
+ArrangedRdns arrangeRDNs(const GroupedName& grouped) {
+  ArrangedRdns arranged;
+  arrangeRDNs(grouped, arranged);
   return arranged;
 }
 

@@ -14,4 +14,10 @@ void appendNameText(std::string& text, const DecodedName& name) {
   appendRdnListText(text, arrangeRDNs(groupNameAttributes(name)));
 }
 
+void appendNameText(std::string& text, const DecodedName& name, NameTextRoom& room) {
+  groupNameAttributes(name, room.grouped);
+  arrangeRDNs(room.grouped, room.arranged);
+  appendRdnListText(text, room.arranged);
+}
+
 }  // namespace certlist

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "certificates/decoded_name.h"
+#include "names/arranged_rdns.h"
+#include "names/grouped_name.h"
 
 namespace certlist {
 
@@ -12,5 +14,15 @@ namespace certlist {
 std::string nameText(const DecodedName& name);
 // As nameText, appended to text.
 void appendNameText(std::string& text, const DecodedName& name);
+
+// The room that the steps of the name text take, kept from one name to the next so that writing
+// many names allocates only while they grow.
+struct NameTextRoom {
+  GroupedName grouped;
+  ArrangedRdns arranged;
+};
+
+// As appendNameText, with the steps' room taken from room.
+void appendNameText(std::string& text, const DecodedName& name, NameTextRoom& room);
 
 }  // namespace certlist

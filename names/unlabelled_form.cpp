@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "certificates/der_reader.h"
-#include "names/object_identifier_text.h"
 #include "certificates/utf8.h"
+#include "names/object_identifier_text.h"
 
 namespace certlist {
 

@@ -13,19 +13,33 @@ namespace certlist {
 class InputBytes {
  public:
   InputBytes() = default;
+  // Octets in a heap array.
   InputBytes(std::unique_ptr<std::uint8_t[]> data, std::size_t size)
-      : data_(std::move(data)), size_(size) {}
+      : data_(data.release(), Release{0}), size_(size) {}
+  // Octets at the front of a block of capacity octets from allocateBulk.
+  InputBytes(std::uint8_t* bulkBlock, std::size_t capacity, std::size_t size)
+      : data_(bulkBlock, Release{capacity}), size_(size) {}
 
   Bytes bytes() const { return {data_.get(), size_}; }
 
  private:
-  std::unique_ptr<std::uint8_t[]> data_;
+  // Gives the octets back the way they were obtained.
+  struct Release {
+    std::size_t bulkCapacity;  // 0 for a heap array
+    void operator()(std::uint8_t* data) const;
+  };
+
+  std::unique_ptr<std::uint8_t[], Release> data_{nullptr, Release{0}};
   std::size_t size_ = 0;
 };
 
 // Opens the file at path (relative to the working directory), reads it to its end, whatever
 // kind of file it is, and closes it. Fails with "open PATH: REASON" or "read PATH: REASON",
-// REASON being the platform's one-line text for the error.
+// REASON being the platform's one-line text for the error. A regular file that changes while it
+// is read (grows, shrinks or is written) fails the read with the reason
+// kFileChangedWhileRead, rather than yield octets of no single state of the file.
 Result<InputBytes> readWholeFile(const char* path);
+
+inline constexpr const char* kFileChangedWhileRead = "file changed while being read";
 
 }  // namespace certlist

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "certificates/name_decoding.h"
 #include "support/der_builder.h"
 
 namespace certlist {
@@ -347,10 +348,16 @@ TEST(ReadCertificates, RecordsAreViewsThatCoverTheInput) {
   EXPECT_EQ(toHex(records.value()[0].raw), toHex(records.value()[1].raw));
   EXPECT_EQ(toHex(records.value()[2].tbsRaw), toHex(view(second.tbsCertificate())));
 
-  const DecodedName& subject = records.value()[2].subject;
+  // The names are their elements as they stand, and decode to what they hold.
+  EXPECT_EQ(toHex(records.value()[2].subject), toHex(view(second.subject)));
+  EXPECT_EQ(toHex(records.value()[2].issuer), toHex(view(second.issuer)));
+  DecodedName subject;
+  decodeCheckedName(records.value()[2].subject, subject);
   ASSERT_EQ(subject.rdnCount(), 2u);
   EXPECT_EQ(subject.rdn(1)[0].value, "Second");
-  EXPECT_EQ(records.value()[2].issuer.rdn(0)[0].value, "Issuer");
+  DecodedName issuer;
+  decodeCheckedName(records.value()[2].issuer, issuer);
+  EXPECT_EQ(issuer.rdn(0)[0].value, "Issuer");
 }
 
 TEST(ReadCertificates, AFailureInALaterCertificateDropsTheEarlierOnes) {

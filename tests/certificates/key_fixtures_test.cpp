@@ -12,6 +12,7 @@
 
 #include "certificates/certificate_reader.h"
 #include "certificates/check_outcome.h"
+#include "certificates/name_decoding.h"
 #include "support/der_builder.h"
 
 namespace certlist {
@@ -47,7 +48,8 @@ TEST_P(KeyFixturesTest, IsRead) {
   const auto records = readCertificates(view(certificate));
   ASSERT_EQ(outcome(records), "accepted") << GetParam().file;
   ASSERT_EQ(records.value().size(), 1u) << GetParam().file;
-  const DecodedName& subject = records.value()[0].subject;
+  DecodedName subject;
+  decodeCheckedName(records.value()[0].subject, subject);
   ASSERT_NE(subject.rdnCount(), 0u) << GetParam().file;
   ASSERT_FALSE(subject.rdn(subject.rdnCount() - 1).empty()) << GetParam().file;
   EXPECT_EQ(subject.rdn(subject.rdnCount() - 1).back().value, GetParam().commonName)
