@@ -1,12 +1,19 @@
 #include "platform/input_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/input_file_posix.h"
 #include "support/der_builder.h"
 #include "support/fifo_feeder.h"
 #include "support/run_tool.h"
@@ -102,6 +109,83 @@ TEST(InputFile, ReadsAFifoUntilItsWriterCloses) {
     ASSERT_TRUE(read.ok()) << read.failure().text;
     EXPECT_TRUE(contentOf(read) == row.content);
   }
+}
+
+struct StatusCase {
+  std::string label;
+  // How the file differs from the status taken before the read.
+  std::function<void(struct stat&)> change;
+  bool readWhole;
+};
+
+TEST(InputFile, ARegularFileThatChangesWhileReadFailsTheRead) {
+  const Octets content = pattern(100000);
+  const std::vector<StatusCase> cases = {
+      {"unchanged", [](struct stat&) {}, true},
+      {"shrank: fewer octets than its size said", [](struct stat& s) { s.st_size += 1; }, false},
+      {"grew: more octets than its size said", [](struct stat& s) { s.st_size -= 1; }, false},
+      {"written in place: modification time moved", [](struct stat& s) { s.st_mtim.tv_sec -= 1; },
+       false},
+      {"status change time moved", [](struct stat& s) { s.st_ctim.tv_nsec ^= 1; }, false},
+  };
+  for (const StatusCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    ScratchDirectory directory;
+    directory.write("cert.der", content);
+    const std::string path = (directory.path() / "cert.der").string();
+    const int descriptor = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    struct stat before {};
+    ASSERT_EQ(::fstat(descriptor, &before), 0);
+    row.change(before);
+    const auto read = readRegularFile(descriptor, path.c_str(), before);
+    ::close(descriptor);
+    if (row.readWhole) {
+      ASSERT_TRUE(read.ok()) << read.failure().text;
+      EXPECT_TRUE(contentOf(read) == content);
+    } else {
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.failure().text, "read " + path + ": file changed while being read");
+    }
+  }
+}
+
+TEST(InputFile, AFileCutShortAndWrittenAgainWhileReadGivesAStateOfItOrTheReadFailure) {
+  // Another thread cuts the file to half its size and writes the rest again, over and over,
+  // while it is read: each read yields octets the file held at one time (a prefix of its
+  // content, since the writer writes the same octets again) or fails the read, and never ends
+  // the process.
+  const Octets content = pattern(4 * 1024 * 1024);
+  ScratchDirectory directory;
+  directory.write("cert.der", content);
+  const std::string path = (directory.path() / "cert.der").string();
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    const int descriptor = ::open(path.c_str(), O_WRONLY);
+    if (descriptor < 0) return;
+    const std::size_t half = content.size() / 2;
+    while (!done) {
+      if (::ftruncate(descriptor, static_cast<off_t>(half)) != 0) break;
+      const auto rest = static_cast<ssize_t>(content.size() - half);
+      if (::pwrite(descriptor, content.data() + half, static_cast<std::size_t>(rest),
+                   static_cast<off_t>(half)) != rest) {
+        break;
+      }
+    }
+    ::close(descriptor);
+  });
+  for (int round = 0; round < 50; ++round) {
+    const auto read = readWholeFile(path.c_str());
+    if (read.ok()) {
+      const Bytes bytes = read.value().bytes();
+      ASSERT_LE(bytes.size(), content.size());
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), content.begin())) << "round " << round;
+    } else {
+      EXPECT_EQ(read.failure().text, "read " + path + ": file changed while being read");
+    }
+  }
+  done = true;
+  writer.join();
 }
 
 }  // namespace
