@@ -6,6 +6,7 @@
 
 #include "certificates/bytes.h"
 #include "certificates/result.h"
+#include "platform/bulk_memory.h"
 
 namespace certlist {
 
@@ -26,7 +27,13 @@ class InputBytes {
   // Gives the octets back the way they were obtained.
   struct Release {
     std::size_t bulkCapacity;  // 0 for a heap array
-    void operator()(std::uint8_t* data) const;
+    void operator()(std::uint8_t* data) const {
+      if (bulkCapacity != 0) {
+        releaseBulk(data, bulkCapacity);
+      } else {
+        delete[] data;
+      }
+    }
   };
 
   std::unique_ptr<std::uint8_t[], Release> data_{nullptr, Release{0}};

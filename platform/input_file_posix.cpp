@@ -1,120 +1,20 @@
-#include "platform/input_file.h"
+#include "platform/input_file_posix.h"
 
-#include <algorithm>
-#include <cstring>
-#include <string>
-
-#include "platform/bulk_memory.h"
-
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
-#include "platform/input_file_posix.h"
-#endif
+#include "platform/bulk_memory.h"
+#include "platform/file_failure.h"
+#include "platform/growing_buffer.h"
+#include "platform/input_file.h"
 
 namespace certlist {
-
-void InputBytes::Release::operator()(std::uint8_t* data) const {
-  if (bulkCapacity != 0) {
-    releaseBulk(data, bulkCapacity);
-  } else {
-    delete[] data;
-  }
-}
-
-namespace {
-
-// Room for a file whose size is not known in advance (a pipe, a FIFO), grown geometrically.
-constexpr std::size_t kFirstChunk = 64 * 1024;
-
-class GrowingBuffer {
- public:
-  explicit GrowingBuffer(std::size_t capacity) { reserve(capacity); }
-
-  std::uint8_t* freeSpace() { return data_.get() + size_; }
-  std::size_t freeSize() const { return capacity_ - size_; }
-  void commit(std::size_t n) { size_ += n; }
-  void growIfFull() {
-    if (size_ == capacity_) reserve(capacity_ < kFirstChunk ? kFirstChunk : 2 * capacity_);
-  }
-  InputBytes release() && { return InputBytes(std::move(data_), size_); }
-
- private:
-  void reserve(std::size_t capacity) {
-    auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    if (size_ != 0) std::memcpy(larger.get(), data_.get(), size_);
-    data_ = std::move(larger);
-    capacity_ = capacity;
-  }
-
-  std::unique_ptr<std::uint8_t[]> data_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
-
-// Raised at the caller's place, so the trace shows which step failed.
-Failure fileFailure(const char* operation, const char* path, const std::string& reason,
-                    const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
-                    const char* function = __builtin_FUNCTION()) {
-  return Failure(std::string(operation) + " " + path + ": " + reason,
-                 SourcePlace{file, line, function});
-}
-
-}  // namespace
-
-#ifdef _WIN32
-
-namespace {
-
-std::string lastErrorText() {
-  const DWORD code = GetLastError();
-  char* message = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPSTR>(&message), 0, nullptr);
-  std::string text = length != 0 ? std::string(message, length) : "error " + std::to_string(code);
-  LocalFree(message);
-  // The reason is one line: drop the trailing line end and full stop Windows adds.
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  return text;
-}
-
-}  // namespace
-
-Result<InputBytes> readWholeFile(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return fileFailure("open", path, lastErrorText());
-  LARGE_INTEGER size{};
-  const bool sized = GetFileSizeEx(file, &size) && size.QuadPart > 0;
-  GrowingBuffer buffer(sized ? static_cast<std::size_t>(size.QuadPart) + 1 : kFirstChunk);
-  for (;;) {
-    buffer.growIfFull();
-    const DWORD request = static_cast<DWORD>(std::min<std::size_t>(buffer.freeSize(), 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(file, buffer.freeSpace(), request, &got, nullptr)) {
-      if (GetLastError() == ERROR_BROKEN_PIPE) break;  // a pipe's end of file
-      Failure failure = fileFailure("read", path, lastErrorText());
-      CloseHandle(file);
-      return failure;
-    }
-    if (got == 0) break;
-    buffer.commit(got);
-  }
-  CloseHandle(file);
-  return std::move(buffer).release();
-}
-
-#else
 
 namespace {
 
@@ -198,7 +98,7 @@ Result<InputBytes> readWholeFile(const char* path) {
   }
 
   // Anything else (a pipe, a FIFO, a device, a directory) is read until its end.
-  GrowingBuffer buffer(kFirstChunk);
+  GrowingBuffer buffer(GrowingBuffer::kFirstChunk);
   for (;;) {
     buffer.growIfFull();
     const ssize_t got = ::read(descriptor, buffer.freeSpace(), buffer.freeSize());
@@ -214,7 +114,5 @@ Result<InputBytes> readWholeFile(const char* path) {
   ::close(descriptor);
   return std::move(buffer).release();
 }
-
-#endif
 
 }  // namespace certlist

@@ -1,10 +1,8 @@
-#include "platform/bulk_memory.h"
+#include <sys/mman.h>
 
 #include <cstdint>
 
-#ifndef _WIN32
-#include <sys/mman.h>
-#endif
+#include "platform/bulk_memory.h"
 
 namespace certlist {
 
@@ -12,24 +10,6 @@ namespace {
 
 // Below this, a block is an ordinary heap allocation: a mapping of its own would cost more.
 constexpr std::size_t kSmallestBulk = std::size_t{1} << 20;
-
-}  // namespace
-
-#ifdef _WIN32
-
-// Large pages need a privilege that a console tool cannot count on: the heap serves.
-void* allocateBulk(std::size_t size) {
-  return ::operator new(size);
-}
-
-void releaseBulk(void* block, std::size_t) noexcept {
-  ::operator delete(block);
-}
-
-#else
-
-namespace {
-
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t roundedToHugePages(std::size_t size) {
@@ -66,7 +46,5 @@ void releaseBulk(void* block, std::size_t size) noexcept {
   }
   ::munmap(block, roundedToHugePages(size));
 }
-
-#endif
 
 }  // namespace certlist
