@@ -77,6 +77,24 @@ struct NameBuilder {
   }
 };
 
+// Appends a view of each attribute; BMPString texts go into room reserved beforehand, so the
+// views into it stay valid.
+struct ViewBuilder {
+  std::vector<AttributeView>& attributes;
+  std::string& decodedValues;
+
+  void beginRdn() {}
+  void attribute(Bytes type, std::uint8_t valueIdentifier, Bytes valueContent) {
+    if (valueIdentifier != identifier::kBmpString) {
+      attributes.push_back({type, asText(valueContent)});
+      return;
+    }
+    const std::size_t start = decodedValues.size();
+    appendAttributeValueText(decodedValues, valueIdentifier, valueContent);
+    attributes.push_back({type, std::string_view(decodedValues).substr(start)});
+  }
+};
+
 }  // namespace
 
 Result<DecodedName> decodeName(Bytes nameElement) {
@@ -96,6 +114,21 @@ Check checkName(Bytes nameElement) {
 void decodeCheckedName(Bytes nameElement, DecodedName& name) {
   name.clear();
   NameBuilder builder{name};
+  (void)walkName<Values::kTrust>(nameElement, builder);
+}
+
+}  // namespace certlist
+
+namespace certlist {
+
+void AttributeViews::fill(Bytes nameElement) {
+  attributes_.clear();
+  decodedValues_.clear();
+  // UTF-16 code units of two octets become at most three octets of UTF-8, so the BMPString
+  // texts of a name never take more than one and a half times its element: reserving that
+  // keeps the room from moving under the views.
+  decodedValues_.reserve(nameElement.size() + nameElement.size() / 2);
+  ViewBuilder builder{attributes_, decodedValues_};
   (void)walkName<Values::kTrust>(nameElement, builder);
 }
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "certificates/bytes.h"
 #include "certificates/decoded_name.h"
 #include "certificates/result.h"
@@ -17,5 +22,27 @@ Check checkName(Bytes nameElement);
 // Decodes a Name element that checkName accepted into name, replacing what name held and
 // reusing its room, so that decoding one name after another allocates only while they grow.
 void decodeCheckedName(Bytes nameElement, DecodedName& name);
+
+// One attribute of a Name element that checkName accepted, as views: the content octets of its
+// type and its value text.
+struct AttributeView {
+  Bytes type;
+  std::string_view value;
+};
+
+// The attributes of a Name element that checkName accepted, in encoded order with the RDN
+// boundaries left out (the name text does not look at them), as views into the element. The
+// text of a BMPString value, the one kind whose text is not its content octets, is decoded into
+// room the views share. Filled for one name after another, it allocates only while they grow.
+class AttributeViews {
+ public:
+  // Replaces the views by those of nameElement.
+  void fill(Bytes nameElement);
+  std::span<const AttributeView> attributes() const { return attributes_; }
+
+ private:
+  std::vector<AttributeView> attributes_;
+  std::string decodedValues_;
+};
 
 }  // namespace certlist

@@ -40,17 +40,17 @@ void appendFrame(std::string& out, const SourcePlace& where) {
   out += '\n';
 }
 
-// What writing a line needs beside the record, kept from one line to the next so that the
-// lines of a run allocate only while they grow.
+// What writing the subject text takes, kept from one line to the next so that the lines of a run
+// allocate only while they grow.
 struct LineRoom {
-  DecodedName subject;
-  NameTextRoom nameText;
+  AttributeViews subject;
+  NameTextWriter nameText;
 };
 
 void appendDigestLine(std::string& line, const CertificateRecord& record, LineRoom& room) {
   line += '[';
-  decodeCheckedName(record.subject, room.subject);
-  appendNameText(line, room.subject, room.nameText);
+  room.subject.fill(record.subject);
+  room.nameText.append(line, room.subject.attributes());
   line += "]: ";
   appendHex(line, sha256(record.tbsRaw));
   line += '\n';

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "certificates/der_reader.h"
+
 namespace certlist {
 
 namespace {
@@ -10,12 +12,10 @@ constexpr std::array<std::uint32_t, 3> kIdAt{2, 5, 4};
 
 }  // namespace
 
-std::optional<LabelledType> labelledTypeOf(const ObjectIdentifier& type) {
-  const auto& arcs = type.arcs;
-  if (arcs.size() != 4 || arcs[0] != kIdAt[0] || arcs[1] != kIdAt[1] || arcs[2] != kIdAt[2]) {
-    return std::nullopt;
-  }
-  switch (arcs[3]) {
+namespace {
+
+std::optional<LabelledType> labelledTypeUnderIdAt(std::uint32_t lastArc) {
+  switch (lastArc) {
     case 3:
     case 5:
     case 6:
@@ -25,10 +25,34 @@ std::optional<LabelledType> labelledTypeOf(const ObjectIdentifier& type) {
     case 10:
     case 11:
     case 17:
-      return static_cast<LabelledType>(arcs[3]);
+      return static_cast<LabelledType>(lastArc);
     default:
       return std::nullopt;
   }
+}
+
+// 2.5.4.x with x below 128, in the fewest octets: how nearly every name attribute type stands.
+constexpr std::uint8_t kIdAtContent[] = {0x55, 0x04};
+
+}  // namespace
+
+std::optional<LabelledType> labelledTypeOf(const ObjectIdentifier& type) {
+  const auto& arcs = type.arcs;
+  if (arcs.size() != 4 || arcs[0] != kIdAt[0] || arcs[1] != kIdAt[1] || arcs[2] != kIdAt[2]) {
+    return std::nullopt;
+  }
+  return labelledTypeUnderIdAt(arcs[3]);
+}
+
+std::optional<LabelledType> labelledTypeOfContent(Bytes type) {
+  if (type.size() == 3 && type[0] == kIdAtContent[0] && type[1] == kIdAtContent[1] &&
+      type[2] < 0x80) {
+    return labelledTypeUnderIdAt(type[2]);
+  }
+  // Any other content, including 2.5.4.x written with superfluous 0x80 octets, by its arcs.
+  const std::optional<ObjectIdentifier> arcs = parseObjectIdentifierContent(type);
+  if (!arcs) return std::nullopt;
+  return labelledTypeOf(*arcs);
 }
 
 std::string_view labelOf(LabelledType type) {

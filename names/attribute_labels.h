@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "certificates/bytes.h"
 #include "certificates/object_identifier.h"
 
 namespace certlist {
@@ -24,6 +25,10 @@ enum class LabelledType : std::uint32_t {
 
 // The labelled type that `type` is, if any: only 2.5.4.x with exactly four arcs qualifies.
 std::optional<LabelledType> labelledTypeOf(const ObjectIdentifier& type);
+
+// As labelledTypeOf, for a type given as the content octets of its OBJECT IDENTIFIER, which the
+// object identifier rules accept.
+std::optional<LabelledType> labelledTypeOfContent(Bytes type);
 
 // The label written before "=" ("CN", "SERIALNUMBER", "C", ...).
 std::string_view labelOf(LabelledType type);

@@ -1,6 +1,13 @@
 #include "names/name_text.h"
 
+#include <array>
+#include <optional>
+
+#include "certificates/der_reader.h"
 #include "names/arranged_rdns.h"
+#include "names/attribute_labels.h"
+#include "names/attribute_text.h"
+#include "names/escaping.h"
 #include "names/grouped_name.h"
 #include "names/rdn_list_text.h"
 
@@ -18,6 +25,85 @@ void appendNameText(std::string& text, const DecodedName& name, NameTextRoom& ro
   groupNameAttributes(name, room.grouped);
   arrangeRDNs(room.grouped, room.arranged);
   appendRdnListText(text, room.arranged);
+}
+
+namespace {
+
+// The labelled types gathered into lists, in the order they are written: the reverse of the
+// order in which they are arranged.
+constexpr std::array<LabelledType, 7> kListsAsWritten = {
+    LabelledType::organizationalUnitName,
+    LabelledType::organizationName,
+    LabelledType::postalCode,
+    LabelledType::streetAddress,
+    LabelledType::localityName,
+    LabelledType::stateOrProvinceName,
+    LabelledType::countryName,
+};
+
+// Stands for a type without a label among the LabelledType values.
+constexpr std::uint32_t kUnlabelled = 0;
+
+// Writes the RDNs of the arranged list one after another, "," between them.
+class RdnWriter {
+ public:
+  explicit RdnWriter(std::string& text) : text_(text) {}
+
+  void beginRdn() {
+    if (!first_) text_ += ',';
+    first_ = false;
+  }
+  void labelled(LabelledType type, std::string_view value) {
+    text_ += labelOf(type);
+    text_ += '=';
+    appendEscapedAttributeValue(text_, value);
+  }
+
+ private:
+  std::string& text_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+void NameTextWriter::append(std::string& text, std::span<const AttributeView> attributes) {
+  types_.clear();
+  for (const AttributeView& attribute : attributes) {
+    const std::optional<LabelledType> labelled = labelledTypeOfContent(attribute.type);
+    types_.push_back(labelled ? static_cast<std::uint32_t>(*labelled) : kUnlabelled);
+  }
+  RdnWriter rdns(text);
+  // serialNumber and commonName: the last value of each, written when it is not empty.
+  for (const LabelledType single : {LabelledType::serialNumber, LabelledType::commonName}) {
+    std::string_view last;
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      if (types_[i] == static_cast<std::uint32_t>(single)) last = attributes[i].value;
+    }
+    if (last.empty()) continue;
+    rdns.beginRdn();
+    rdns.labelled(single, last);
+  }
+  // Each list type: all its values as members of one RDN, in certificate order.
+  for (const LabelledType list : kListsAsWritten) {
+    bool firstMember = true;
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      if (types_[i] != static_cast<std::uint32_t>(list)) continue;
+      if (firstMember) {
+        rdns.beginRdn();
+      } else {
+        text += '+';
+      }
+      firstMember = false;
+      rdns.labelled(list, attributes[i].value);
+    }
+  }
+  // The other attributes, one RDN each, the last in the certificate first.
+  for (std::size_t i = attributes.size(); i > 0; --i) {
+    if (types_[i - 1] != kUnlabelled) continue;
+    rdns.beginRdn();
+    const AttributeView& attribute = attributes[i - 1];
+    appendAttributeText(text, *parseObjectIdentifierContent(attribute.type), attribute.value);
+  }
 }
 
 }  // namespace certlist

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "certificates/decoded_name.h"
+#include "certificates/name_decoding.h"
 #include "names/arranged_rdns.h"
 #include "names/grouped_name.h"
 
@@ -24,5 +28,18 @@ struct NameTextRoom {
 
 // As appendNameText, with the steps' room taken from room.
 void appendNameText(std::string& text, const DecodedName& name, NameTextRoom& room);
+
+// Writes the same text for the attributes of a checked Name element, in encoded order, without
+// grouping them into lists: the type of each attribute is looked up once, then a few passes
+// over the types write the RDNs in their order. Its room is kept from one name to the next, so
+// writing many names allocates only while they grow. This is how the listing writes subjects.
+class NameTextWriter {
+ public:
+  void append(std::string& text, std::span<const AttributeView> attributes);
+
+ private:
+  // For each attribute, its LabelledType, or kUnlabelled.
+  std::vector<std::uint32_t> types_;
+};
 
 }  // namespace certlist
