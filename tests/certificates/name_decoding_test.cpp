@@ -103,6 +103,59 @@ TEST(DecodeName, RefusesWithTheTextOfTheStepThatFails) {
     const auto decoded = decodeName(view(row.name));
     ASSERT_FALSE(decoded.ok()) << row.comment << ": " << toHex(view(row.name));
     EXPECT_EQ(decoded.failure().text, row.failure) << row.comment << ": " << toHex(view(row.name));
+    // The check that the walk runs refuses with the same text.
+    const Check checked = checkName(view(row.name));
+    ASSERT_FALSE(checked.ok()) << row.comment << ": " << toHex(view(row.name));
+    EXPECT_EQ(checked.failure().text, row.failure) << row.comment << ": " << toHex(view(row.name));
+  }
+}
+
+struct ViewRow {
+  const char* comment;
+  Octets name;
+  // Each attribute in encoded order: the hexadecimal of its type's content, and its value text.
+  std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+TEST(AttributeViews, ViewTypesAndValueTextsInEncodedOrder) {
+  const ViewRow rows[] = {
+      {"no RDNs", hex("30 00"), {}},
+      {"empty RDNs leave no trace",
+       sequence({set({}), set({attribute("2.5.4.3", "a")}), set({})}),
+       {{"550403", "a"}}},
+      {"members of one RDN, then the next RDN",
+       sequence({set({attribute("2.5.4.11", "b"), attribute("2.5.4.11", "a")}),
+                 set({attribute("2.5.4.6", "DE")})}),
+       {{"55040b", "b"}, {"55040b", "a"}, {"550406", "DE"}}},
+      {"type content as it stands, superfluous 0x80 octets included",
+       sequence({set({attributeElement("2.5.4.3", der(0x0C, text("x")))}),
+                 set({sequence({der(0x06, hex("55 04 80 03")), der(0x13, text("y"))})})}),
+       {{"550403", "x"}, {"55048003", "y"}}},
+      {"TeletexString octets and zero octets unchanged",
+       sequence({set({attributeElement("2.5.4.3", der(0x14, hex("63 61 66 E9")))}),
+                 set({attributeElement("2.5.4.10", der(0x0C, hex("61 00 62")))})}),
+       {{"550403", "caf\xE9"}, {"55040a", std::string("a\0b", 3)}}},
+      {"BMPString values decoded, several in one name",
+       sequence({set({attributeElement("2.5.4.3", der(0x1E, hex("00 41 D8 3D DE 00")))}),
+                 set({attributeElement("2.5.4.10", der(0x1E, hex("00 00")))}),
+                 set({attributeElement("2.5.4.11", der(0x1E, hex("DE 00 00 42 00 00")))})}),
+       {{"550403", "A\xF0\x9F\x98\x80"},
+        {"55040a", ""},
+        {"55040b",
+         "\xEF\xBF\xBD"
+         "B"}}},
+  };
+  // One set of views for every row, as the listing fills it name after name.
+  AttributeViews views;
+  for (const ViewRow& row : rows) {
+    SCOPED_TRACE(std::string(row.comment) + ": " + toHex(view(row.name)));
+    ASSERT_TRUE(checkName(view(row.name)).ok());
+    views.fill(view(row.name));
+    ASSERT_EQ(views.attributes().size(), row.attributes.size());
+    for (std::size_t i = 0; i < row.attributes.size(); ++i) {
+      EXPECT_EQ(toHex(views.attributes()[i].type), row.attributes[i].first);
+      EXPECT_EQ(views.attributes()[i].value, row.attributes[i].second);
+    }
   }
 }
 

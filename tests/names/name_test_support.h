@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "certificates/decoded_name.h"
+#include "certificates/utf8.h"
+#include "support/der_builder.h"
 
 namespace certlist::name_testing {
 
@@ -55,6 +57,25 @@ inline std::string describe(const DecodedName& name) {
     text += '}';
   }
   return text.empty() ? "no RDNs" : text;
+}
+
+// The Name element that decodes to name: each type as an OBJECT IDENTIFIER, each value as a
+// UTF8String, or as a TeletexString when it is not UTF-8.
+inline testing::Octets nameElement(const DecodedName& name) {
+  testing::Octets rdns;
+  for (std::size_t index = 0; index < name.rdnCount(); ++index) {
+    testing::Octets members;
+    for (const NameAttribute& member : name.rdn(index)) {
+      const std::uint8_t valueIdentifier = isWellFormedUtf8(member.value) ? 0x0C : 0x14;
+      const testing::Octets element =
+          testing::sequence({testing::oid(dotted(member.type)),
+                             testing::der(valueIdentifier, testing::text(member.value))});
+      members.insert(members.end(), element.begin(), element.end());
+    }
+    const testing::Octets rdn = testing::der(0x31, members);
+    rdns.insert(rdns.end(), rdn.begin(), rdn.end());
+  }
+  return testing::der(0x30, rdns);
 }
 
 inline NameAttribute attribute(std::initializer_list<std::uint32_t> arcs, std::string value) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "certificates/name_decoding.h"
 #include "names/name_test_support.h"
+#include "support/der_builder.h"
 
 namespace certlist {
 namespace {
@@ -17,9 +21,23 @@ struct NameRow {
   std::string expectedText;
 };
 
+// The text that the listing writes straight from a checked Name element.
+std::string writtenText(const testing::Octets& element) {
+  AttributeViews views;
+  views.fill(testing::view(element));
+  NameTextWriter writer;
+  std::string text;
+  writer.append(text, views.attributes());
+  return text;
+}
+
 void expectNameText(const NameRow& row) {
   SCOPED_TRACE(describe(row.name));
   EXPECT_EQ(printable(nameText(row.name)), printable(row.expectedText));
+  // The same name as a certificate holds it gives the same text when written from its element.
+  const testing::Octets element = nameElement(row.name);
+  ASSERT_TRUE(checkName(testing::view(element)).ok()) << testing::toHex(testing::view(element));
+  EXPECT_EQ(printable(writtenText(element)), printable(row.expectedText));
 }
 
 NameAttribute title(std::string value) {
@@ -103,6 +121,105 @@ TEST(NameTextTest, ValuesAreEscapedOrReplacedWhereTheyStand) {
       {{{{organizationalUnitName("a+b"), organizationalUnitName(",")}}}, "OU=a\\+b+OU=\\,"},
   };
   for (const NameRow& row : rows) expectNameText(row);
+}
+
+struct ElementRow {
+  const char* comment;
+  testing::Octets name;
+  std::string expectedText;
+};
+
+TEST(NameTextTest, WrittenFromTheElementAsFromTheDecodedName) {
+  using testing::attributeElement;
+  using testing::der;
+  using testing::hex;
+  using testing::sequence;
+  using testing::set;
+  using testing::text;
+  const ElementRow rows[] = {
+      {"2.5.4.3 with superfluous 0x80 octets is still commonName",
+       sequence({set({sequence({der(0x06, hex("55 04 80 03")), der(0x13, text("x"))})})}), "CN=x"},
+      {"2.5.4.3.0 and 2.5.4 have no label",
+       sequence({set({sequence({der(0x06, hex("55 04 03 00")), der(0x13, text("x"))})}),
+                 set({sequence({der(0x06, hex("55 04")), der(0x13, text("y"))})})}),
+       "2.5.4=#130179,2.5.4.3.0=#130178"},
+      {"a BMPString commonName whose text is empty counts as none",
+       sequence({set({attributeElement("2.5.4.3", der(0x13, text("a")))}),
+                 set({attributeElement("2.5.4.3", der(0x1E, hex("00 00")))})}),
+       ""},
+      {"BMPString texts are escaped and re-encoded as decoded",
+       sequence({set({attributeElement("2.5.4.3", der(0x1E, hex("00 2C 00 41")))}),
+                 set({attributeElement("2.5.4.12", der(0x1E, hex("00 41 00 42")))})}),
+       "CN=\\,A,2.5.4.12=#13024142"},
+      {"a TeletexString of another type falls back to the dotted type",
+       sequence({set({attributeElement("2.5.4.12", der(0x14, hex("E9")))})}),
+       "2.5.4.12=\xEF\xBF\xBD"},
+  };
+  for (const ElementRow& row : rows) {
+    SCOPED_TRACE(std::string(row.comment) + ": " + testing::toHex(testing::view(row.name)));
+    const auto decoded = decodeName(testing::view(row.name));
+    ASSERT_TRUE(decoded.ok()) << decoded.failure().text;
+    EXPECT_EQ(printable(nameText(decoded.value())), printable(row.expectedText));
+    EXPECT_EQ(printable(writtenText(row.name)), printable(row.expectedText));
+  }
+}
+
+TEST(NameTextTest, WrittenFromElementsOfMixedNamesAsFromTheirDecodedNames) {
+  // Names drawn from a fixed sequence: every labelled type and some others, values of each
+  // string type with characters to escape, empty values, repeats and multi-valued RDNs.
+  const std::vector<testing::Octets> types = {testing::oid("2.5.4.3"),
+                                              testing::oid("2.5.4.5"),
+                                              testing::oid("2.5.4.6"),
+                                              testing::oid("2.5.4.7"),
+                                              testing::oid("2.5.4.8"),
+                                              testing::oid("2.5.4.9"),
+                                              testing::oid("2.5.4.10"),
+                                              testing::oid("2.5.4.11"),
+                                              testing::oid("2.5.4.17"),
+                                              testing::oid("2.5.4.12"),
+                                              testing::oid("1.2.840.113549.1.9.1"),
+                                              testing::der(0x06, testing::hex("55 04 80 0B"))};
+  const std::vector<testing::Octets> values = {
+      testing::der(0x13, testing::text("Example")),
+      testing::der(0x13, testing::text("")),
+      testing::der(0x13, testing::text(" a, b + c ")),
+      testing::der(0x0C, testing::text("#Z\xC3\xBCrich;<>")),
+      testing::der(0x16, testing::text("x@example.test")),
+      testing::der(0x14, testing::hex("63 61 66 E9")),
+      testing::der(0x1E, testing::hex("00 52 00 26 00 44")),
+      testing::der(0x1E, testing::hex("D8 3D DE 00 00 00")),
+      testing::der(0x0C, testing::text("R&D")),
+  };
+  std::uint32_t state = 1;
+  const auto next = [&state](std::uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  AttributeViews views;
+  NameTextWriter writer;
+  for (int round = 0; round < 500; ++round) {
+    testing::Octets rdns;
+    for (std::uint32_t rdn = next(7); rdn > 0; --rdn) {
+      testing::Octets members;
+      for (std::uint32_t member = next(10) < 8 ? 1 : next(3); member > 0; --member) {
+        const testing::Octets attribute =
+            testing::sequence({types[next(static_cast<std::uint32_t>(types.size()))],
+                               values[next(static_cast<std::uint32_t>(values.size()))]});
+        members.insert(members.end(), attribute.begin(), attribute.end());
+      }
+      const testing::Octets set = testing::der(0x31, members);
+      rdns.insert(rdns.end(), set.begin(), set.end());
+    }
+    const testing::Octets element = testing::der(0x30, rdns);
+    SCOPED_TRACE(testing::toHex(testing::view(element)));
+    const auto decoded = decodeName(testing::view(element));
+    ASSERT_TRUE(decoded.ok()) << decoded.failure().text;
+    // One writer and one set of views for every name, as in the listing.
+    views.fill(testing::view(element));
+    std::string written;
+    writer.append(written, views.attributes());
+    EXPECT_EQ(printable(written), printable(nameText(decoded.value())));
+  }
 }
 
 TEST(NameTextTest, AMillionRdnsTakeOnePass) {
