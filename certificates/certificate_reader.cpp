@@ -1,6 +1,9 @@
 #include "certificates/certificate_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "certificates/algorithm_identifier.h"
 #include "certificates/der_reader.h"
@@ -76,12 +79,61 @@ Check checkSignatureAlgorithms(DerReader& tbs, DerReader& certificate) {
   return {};
 }
 
-// A Name element, kept as it stands once its decoding has been checked.
-Check readName(DerReader& tbs, const char* malformedText, Bytes& nameElement) {
+bool sameName(Bytes a, Bytes b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Issuer names that passed checkName earlier in the read. The certificates of a bundle mostly
+// share a few issuers, and whether a name passes depends on its octets alone, so an issuer equal
+// octet for octet to one checked before needs no second check. One name per slot, the slot
+// picked by the name's size and last octets; a newer name takes the slot over.
+class CheckedIssuers {
+ public:
+  bool contains(Bytes element) const { return sameName(slots_[slotOf(element)], element); }
+  void add(Bytes element) { slots_[slotOf(element)] = element; }
+
+ private:
+  static constexpr std::size_t kSlotBits = 8;
+
+  static std::size_t slotOf(Bytes element) {
+    // Eight octets from the middle and eight from the end, where the values that tell names
+    // apart stand, and the size.
+    std::uint64_t key = element.size();
+    if (element.size() >= 16) {
+      std::uint64_t middle = 0;
+      std::uint64_t end = 0;
+      std::memcpy(&middle, element.data() + element.size() / 2, 8);
+      std::memcpy(&end, element.data() + element.size() - 8, 8);
+      key = (key * 0x9E3779B97F4A7C15u) ^ middle;
+      key = (key * 0x9E3779B97F4A7C15u) ^ end;
+    }
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+  }
+
+  std::array<Bytes, std::size_t{1} << kSlotBits> slots_{};
+};
+
+// issuer Name, kept as its element once its decoding has been checked.
+Check readIssuer(DerReader& tbs, CheckedIssuers& checkedIssuers, Bytes& issuer) {
   const auto element = tbs.readElement(identifier::kSequence);
-  if (!element) return Failure(malformedText);
-  if (Check name = checkName(*element); !name.ok()) return name;
-  nameElement = *element;
+  if (!element) return Failure(kMalformedIssuer);
+  if (!checkedIssuers.contains(*element)) {
+    if (Check name = checkName(*element); !name.ok()) return name;
+    checkedIssuers.add(*element);
+  }
+  issuer = *element;
+  return {};
+}
+
+// subject Name, kept as its element once its decoding has been checked; a subject equal to its
+// issuer, as in a self-signed certificate, has been.
+Check readSubject(DerReader& tbs, Bytes issuer, Bytes& subject) {
+  const auto element = tbs.readElement(identifier::kSequence);
+  if (!element) return Failure(kMalformedSubject);
+  if (!sameName(*element, issuer)) {
+    if (Check name = checkName(*element); !name.ok()) return name;
+  }
+  subject = *element;
   return {};
 }
 
@@ -124,9 +176,7 @@ Check checkTbsTail(DerReader& tbs, std::int64_t version) {
   return checkOptionalExtensions(tbs);
 }
 
-}  // namespace
-
-Result<CertificateRecord> readCertificate(Bytes octets) {
+Result<CertificateRecord> readCertificate(Bytes octets, CheckedIssuers& checkedIssuers) {
   CertificateRecord record;
 
   // Certificate ::= SEQUENCE { tbsCertificate, signatureAlgorithm, signatureValue }
@@ -153,7 +203,7 @@ Result<CertificateRecord> readCertificate(Bytes octets) {
   }
 
   // issuer Name
-  if (auto issuer = readName(tbs, kMalformedIssuer, record.issuer); !issuer.ok()) {
+  if (auto issuer = readIssuer(tbs, checkedIssuers, record.issuer); !issuer.ok()) {
     return std::move(issuer.failure());
   }
 
@@ -163,7 +213,7 @@ Result<CertificateRecord> readCertificate(Bytes octets) {
   if (auto times = checkValidity(*validity); !times.ok()) return std::move(times.failure());
 
   // subject Name
-  if (auto subject = readName(tbs, kMalformedSubject, record.subject); !subject.ok()) {
+  if (auto subject = readSubject(tbs, record.issuer, record.subject); !subject.ok()) {
     return std::move(subject.failure());
   }
 
@@ -180,8 +230,6 @@ Result<CertificateRecord> readCertificate(Bytes octets) {
   if (!certificate.readBitString()) return Failure(kMalformedSignature);
   return record;
 }
-
-namespace {
 
 // The smallest element that can pass the walk: empty names, one-octet OIDs, a one-octet serial,
 // two UTCTimes of 11 octets, an empty key and signature.
@@ -203,12 +251,18 @@ std::size_t countCertificateElements(Bytes input) {
 
 }  // namespace
 
+Result<CertificateRecord> readCertificate(Bytes octets) {
+  CheckedIssuers checkedIssuers;
+  return readCertificate(octets, checkedIssuers);
+}
+
 Result<RecordList> readCertificates(Bytes input) {
   RecordList records;
   records.reserve(countCertificateElements(input));
+  CheckedIssuers checkedIssuers;
   Bytes rest = input;
   while (!rest.empty()) {
-    auto record = readCertificate(rest);
+    auto record = readCertificate(rest, checkedIssuers);
     if (!record.ok()) return std::move(record.failure());
     rest = rest.subspan(record.value().raw.size());
     records.push_back(std::move(record.value()));

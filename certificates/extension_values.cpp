@@ -269,6 +269,13 @@ Check checkAuthorityInfoAccess(Bytes extnValue) {
 }  // namespace
 
 std::optional<RecognisedExtension> recogniseExtension(Bytes extnIdContent) {
+  // Nine of the ten are id-ce (2.5.29) arcs, three octets: tell them by the last one.
+  if (extnIdContent.size() == 3 && extnIdContent[0] == 0x55 && extnIdContent[1] == 0x1D) {
+    for (const KnownExtension& known : kKnownExtensions) {
+      if (known.oid.size() == 3 && known.oid[2] == extnIdContent[2]) return known.extension;
+    }
+    return std::nullopt;
+  }
   for (const KnownExtension& known : kKnownExtensions) {
     if (std::ranges::equal(known.oid, extnIdContent)) return known.extension;
   }

@@ -29,10 +29,8 @@ class ExtensionIdSet {
  public:
   // Adds id unless an equal one (same content octets) is there; whether it was added.
   [[nodiscard]] bool insert(Bytes id) {
-    const Bytes* const firstIds = firstIds_.data();
-    if (std::any_of(firstIds, firstIds + firstCount_,
-                    [id](Bytes seen) { return std::ranges::equal(seen, id); })) {
-      return false;
+    for (std::size_t i = 0; i < firstCount_; ++i) {
+      if (sameOctets(firstIds_[i], id)) return false;
     }
     if (firstCount_ < firstIds_.size()) {
       firstIds_[firstCount_++] = id;
@@ -42,6 +40,16 @@ class ExtensionIdSet {
   }
 
  private:
+  // extnIDs are a few octets long and mostly differ only in their last one: a plain loop beats
+  // a call to memcmp.
+  static bool sameOctets(Bytes a, Bytes b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = a.size(); i > 0; --i) {
+      if (a[i - 1] != b[i - 1]) return false;
+    }
+    return true;
+  }
+
   // Any strict order serves; by length first, so most comparisons look at no octet.
   struct OctetOrder {
     bool operator()(Bytes a, Bytes b) const {
