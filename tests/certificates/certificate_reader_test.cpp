@@ -360,6 +360,24 @@ TEST(ReadCertificates, RecordsAreViewsThatCoverTheInput) {
   EXPECT_EQ(issuer.rdn(0)[0].value, "Issuer");
 }
 
+TEST(ReadCertificates, AnIssuerLikeOneCheckedBeforeIsStillChecked) {
+  // Issuers that passed are remembered so equal ones need no second check. One that differs
+  // from a remembered issuer only near its front (same size, same middle, same end) must still
+  // be checked, and refused.
+  CertificateFields first;
+  first.issuer = name({{"2.5.4.3", "xx Example Issuing CA 2 for the rest"}});
+  CertificateFields second;
+  second.serialNumber = integer(2);
+  second.issuer = name({{"2.5.4.3", "x@ Example Issuing CA 2 for the rest"}});
+  ASSERT_EQ(first.issuer.size(), second.issuer.size());
+  const Octets input =
+      cat({first.certificate(), first.certificate(), second.certificate(), first.certificate()});
+  const auto records = readCertificates(view(input));
+  ASSERT_FALSE(records.ok());
+  EXPECT_EQ(records.failure().text,
+            "x509: invalid RDNSequence: invalid attribute value: invalid PrintableString");
+}
+
 TEST(ReadCertificates, AFailureInALaterCertificateDropsTheEarlierOnes) {
   CertificateFields bad;
   bad.serialNumber = hex("02 00");
