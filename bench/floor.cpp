@@ -1,8 +1,8 @@
 // The floor for a listing run: the least work that gives each certificate's digest line.
 //   floor [--map] [FILE]   (FILE defaults to ./cert.der)
 //
-// It reads the file into memory (by default read() into an anonymous mapping on 2 MiB pages;
-// --map maps the file and populates it instead), splits it by the outer lengths alone, hashes
+// It reads the file into memory (by default read() into an anonymous mapping on 2 MiB pages,
+// populated up front; --map maps the file and populates it instead), splits it by the outer lengths alone, hashes
 // each TBSCertificate with libgcrypt's one-shot SHA-256 and hands each line to standard output
 // in one write. It decodes nothing else, so a listing run that does decode can be measured
 // against it.
@@ -72,11 +72,16 @@ int main(int argc, char** argv) {
     if (mapped == MAP_FAILED) fail(std::strerror(errno));
     data = static_cast<const std::uint8_t*>(mapped);
   } else if (size != 0) {
-    void* buffer =
-        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (buffer == MAP_FAILED) fail(std::strerror(errno));
-    ::madvise(buffer, size, MADV_HUGEPAGE);
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    // 2 MiB pages back only aligned stretches: map one more and start at a boundary.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) fail(std::strerror(errno));
+    auto* bytes = reinterpret_cast<std::uint8_t*>(
+        (reinterpret_cast<std::uintptr_t>(mapped) + kHugePage - 1) / kHugePage * kHugePage);
+    ::madvise(bytes, size, MADV_HUGEPAGE);
+    // All pages at once, without a trap into the kernel per page.
+    ::madvise(bytes, size, MADV_POPULATE_WRITE);
     std::size_t got = 0;
     while (got < size) {
       const ssize_t n = ::read(descriptor, bytes + got, size - got);

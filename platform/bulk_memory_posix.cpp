@@ -1,5 +1,6 @@
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/bulk_memory.h"
@@ -36,6 +37,13 @@ void* allocateBulk(std::size_t size) {
   void* block = reinterpret_cast<void*>(aligned);
   // Only advice: a system without transparent huge pages gives 4 KiB pages and nothing fails.
   (void)::madvise(block, blockSize, MADV_HUGEPAGE);
+  // Every page of the block is about to be written. Faulting them all in with one call spares a
+  // trap into the kernel per page, which under virtualisation costs far more than clearing the
+  // page. Kernels before 5.14 refuse the advice (EINVAL), and the pages come at first touch.
+  if (::madvise(block, blockSize, MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
+    ::munmap(block, blockSize);
+    throw std::bad_alloc();
+  }
   return block;
 }
 
