@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Throughput and peak memory of certlist against the floor (read the file, split it by the outer
 # lengths, SHA-256 of each TBSCertificate, one write per line) on the same generated workload,
-# the two programs alternating, output to /dev/null and to a file. Prints medians and the ratio
-# certlist / floor for each workload size, then how the time per certificate grows with size.
+# the programs alternating, output to /dev/null and to a file. The floor runs twice per round:
+# reading the file into memory of its own (floor-read) and mapping it (floor-map); the ratio is
+# taken against the faster of the two medians. Prints medians, certificates and MB per second,
+# peak RSS and the ratio for each workload size, then how the time per certificate grows.
 #   bench/run-throughput.sh [COUNT...]          (default: 10000 100000 1000000)
 # Environment: RUNS (runs of each program per case, default 5), SEED (default 1), WORK (where
 # the workloads and outputs go, default build-bench/throughput; 1,000,000 certificates take
@@ -27,21 +29,23 @@ work=$(cd "$work" && pwd)
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Runs PROGRAM in the work directory with standard output to TARGET; appends its wall seconds
-# and peak RSS (KiB) to the named files.
+# Runs PROGRAM [ARGUMENTS] in the work directory with standard output to TARGET; appends its
+# wall seconds and peak RSS (KiB) to the named files.
 measure() {
-  local program=$1 target=$2 seconds_file=$3 rss_file=$4
+  local target=$1 seconds_file=$2 rss_file=$3
+  shift 3
   rm -f "$work/out.txt"
   local start=$EPOCHREALTIME
-  (cd "$work" && /usr/bin/time -f '%M' -o "$work/time" "$program" >"$target")
+  (cd "$work" && /usr/bin/time -f '%M' -o "$work/time" "$@" >"$target")
   local end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }' >>"$seconds_file"
   tail -n 1 "$work/time" >>"$rss_file"
 }
 
 declare -A perCertificate
-printf '%-9s %-6s %9s %-8s %9s %11s %8s %9s %9s %8s\n' certs output "file MB" program "median s" \
-  "certs/s" "MB/s" "RSS MiB" "limit MiB" ratio
+echo "ratio: median wall time / the faster floor's; limit: 1.1 x file size + 64 MiB, for peak RSS"
+printf '%-9s %-6s %9s %-10s %9s %11s %8s %9s %9s %8s\n' certs output "file MB" program \
+  "median s" "certs/s" "MB/s" "RSS MiB" "limit MiB" ratio
 for count in "${counts[@]}"; do
   input=$work/cert-$count-$seed.der
   [ -f "$input" ] || "$build/bench/make_workload" "$count" "$seed" "$input" >/dev/null
@@ -58,21 +62,28 @@ for count in "${counts[@]}"; do
     [ "$output" = file ] && target=$work/out.txt
     rm -f "$work"/*.seconds "$work"/*.rss
     for ((run = 0; run < runs; run++)); do
-      # Alternate which goes first, so neither always runs on a just-warmed machine.
-      if ((run % 2 == 0)); then order=(floor certlist); else order=(certlist floor); fi
+      # Rotate which goes first, so none always runs on a just-warmed machine.
+      case $((run % 3)) in
+        0) order=(floor-read certlist floor-map) ;;
+        1) order=(certlist floor-map floor-read) ;;
+        2) order=(floor-map floor-read certlist) ;;
+      esac
       for name in "${order[@]}"; do
-        program=$floor
-        [ "$name" = certlist ] && program=$tool
-        measure "$program" "$target" "$work/$name.seconds" "$work/$name.rss"
+        case $name in
+          certlist) program=("$tool") ;;
+          floor-read) program=("$floor") ;;
+          floor-map) program=("$floor" --map) ;;
+        esac
+        measure "$target" "$work/$name.seconds" "$work/$name.rss" "${program[@]}"
       done
     done
-    floorSeconds=$(median <"$work/floor.seconds")
-    for name in floor certlist; do
+    floorSeconds=$( (median <"$work/floor-read.seconds"; median <"$work/floor-map.seconds") | sort -g | head -n 1)
+    for name in floor-read floor-map certlist; do
       seconds=$(median <"$work/$name.seconds")
       rss=$(median <"$work/$name.rss")
       awk -v count="$count" -v output="$output" -v size="$size" -v name="$name" -v s="$seconds" \
         -v rss="$rss" -v fs="$floorSeconds" 'BEGIN {
-          printf "%-9d %-6s %9.1f %-8s %9.3f %11.0f %8.1f %9.1f %9.1f %8.3f\n", count, output,
+          printf "%-9d %-6s %9.1f %-10s %9.3f %11.0f %8.1f %9.1f %9.1f %8.3f\n", count, output,
             size / 1e6, name, s, count / s, size / 1e6 / s, rss / 1024,
             (1.1 * size + 64 * 1048576) / 1048576, s / fs }'
       [ "$name" = certlist ] && perCertificate[$output,$count]=$(awk -v s="$seconds" -v c="$count" 'BEGIN { printf "%.9f", s / c }')
