@@ -231,24 +231,6 @@ Result<CertificateRecord> readCertificate(Bytes octets, CheckedIssuers& checkedI
   return record;
 }
 
-// The smallest element that can pass the walk: empty names, one-octet OIDs, a one-octet serial,
-// two UTCTimes of 11 octets, an empty key and signature.
-constexpr std::size_t kSmallestCertificate = 62;
-
-// How many certificate elements stand back to back at the front of the input, counted over the
-// outer lengths alone, so the record list is allocated once. Elements too small to be a
-// certificate are not counted, so hostile input cannot make the list larger than the input.
-std::size_t countCertificateElements(Bytes input) {
-  DerReader elements(input);
-  std::size_t count = 0;
-  while (!elements.atEnd()) {
-    const auto element = elements.readElement(identifier::kSequence);
-    if (!element) break;
-    if (element->size() >= kSmallestCertificate) ++count;
-  }
-  return count;
-}
-
 }  // namespace
 
 Result<CertificateRecord> readCertificate(Bytes octets) {
@@ -258,14 +240,13 @@ Result<CertificateRecord> readCertificate(Bytes octets) {
 
 Result<RecordList> readCertificates(Bytes input) {
   RecordList records;
-  records.reserve(countCertificateElements(input));
   CheckedIssuers checkedIssuers;
   Bytes rest = input;
   while (!rest.empty()) {
     auto record = readCertificate(rest, checkedIssuers);
     if (!record.ok()) return std::move(record.failure());
     rest = rest.subspan(record.value().raw.size());
-    records.push_back(std::move(record.value()));
+    records.push_back(record.value());
   }
   return records;
 }

@@ -4,8 +4,8 @@
 
 #include "certificates/bytes.h"
 #include "certificates/certificate_record.h"
+#include "certificates/record_list.h"
 #include "certificates/result.h"
-#include "platform/bulk_memory.h"
 
 namespace certlist {
 
@@ -13,10 +13,6 @@ namespace certlist {
 // decodes issuer and subject, and runs the content checks. The octets after the certificate
 // are not looked at; the record's raw tells how many were taken.
 Result<CertificateRecord> readCertificate(Bytes octets);
-
-// The records of a whole input, in file order. A million certificates take 61 MiB of records,
-// so the list lives in bulk memory.
-using RecordList = std::vector<CertificateRecord, BulkAllocator<CertificateRecord>>;
 
 // Reads the whole input as certificates back to back, in order. Empty input gives no records;
 // the first failure fails the whole read and no record comes back.

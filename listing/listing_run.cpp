@@ -83,7 +83,7 @@ int reportFailure(const Failure& failure, RunStreams& streams, const char* file,
   return kExitFailure;
 }
 
-void writeDigestLines(std::span<const CertificateRecord> records, RunStreams& streams) {
+void writeDigestLines(const RecordList& records, RunStreams& streams) {
   std::string line;
   LineRoom room;
   for (const CertificateRecord& record : records) {

@@ -7,6 +7,7 @@
 #include "certificates/bytes.h"
 #include "certificates/certificate_record.h"
 #include "certificates/failure.h"
+#include "certificates/record_list.h"
 
 namespace certlist {
 
@@ -35,7 +36,7 @@ int reportFailure(const Failure& failure, RunStreams& streams, const char* file 
                   unsigned line = __builtin_LINE(), const char* function = __builtin_FUNCTION());
 
 // One digest line per record, in order, each handed to standard output in one write.
-void writeDigestLines(std::span<const CertificateRecord> records, RunStreams& streams);
+void writeDigestLines(const RecordList& records, RunStreams& streams);
 
 // The run on input bytes already read: decodes every certificate, then writes the lines or,
 // on failure, only the report. Returns the exit status.

@@ -300,8 +300,8 @@ TEST(ReadCertificates, RefusesInputThatIsNotWholeCertificates) {
 }
 
 TEST(ReadCertificates, TheSmallestCertificateHas62Octets) {
-  // The record list is sized from elements of at least this many octets; a smaller one that
-  // passed the walk would only cost a reallocation, but keep the figure true.
+  // The least input a record stands for: however hostile the input, the record list holds no
+  // more records than the input holds runs of 62 octets.
   CertificateFields smallest;
   smallest.version.reset();
   smallest.serialNumber = integer(0);
