@@ -32,12 +32,16 @@ TEST(RecordList, KeepsRecordsInOrderAcrossBlocks) {
       ++expected;
     }
     EXPECT_EQ(expected, count);
-    if (count > 0) EXPECT_EQ(list[count - 1].raw.size(), count - 1);
+    if (count > 0) {
+      EXPECT_EQ(list[count - 1].raw.size(), count - 1);
+    }
 
     // Moving hands the blocks over whole.
     RecordList moved = std::move(list);
     EXPECT_EQ(moved.size(), count);
-    if (count > 0) EXPECT_EQ(moved[count - 1].raw.size(), count - 1);
+    if (count > 0) {
+      EXPECT_EQ(moved[count - 1].raw.size(), count - 1);
+    }
   }
 }
 
