@@ -49,6 +49,8 @@ std::optional<LabelledType> labelledTypeOfContent(Bytes type) {
       type[2] < 0x80) {
     return labelledTypeUnderIdAt(type[2]);
   }
+  // Only a first sub-identifier of 85 gives 2.5: in one octet, or after superfluous 0x80 octets.
+  if (type.empty() || (type[0] != kIdAtContent[0] && type[0] != 0x80)) return std::nullopt;
   // Any other content, including 2.5.4.x written with superfluous 0x80 octets, by its arcs.
   const std::optional<ObjectIdentifier> arcs = parseObjectIdentifierContent(type);
   if (!arcs) return std::nullopt;
