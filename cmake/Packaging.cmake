@@ -17,8 +17,7 @@ configure_file(${PROJECT_SOURCE_DIR}/doc/certlist.1.in ${PROJECT_BINARY_DIR}/doc
 
 set(CPACK_PACKAGE_NAME certlist)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "list the X.509 certificates of a DER bundle with their TBSCertificate digests")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_CONTACT "certlist maintainers <certlist@example.test>"
     CACHE STRING "Maintainer named in the packages")
 set(CPACK_STRIP_FILES ON)
