@@ -18,7 +18,14 @@ if (($# == 0)); then
 fi
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+own_wine_prefix=
+cleanup() {
+  if [[ -n $own_wine_prefix ]]; then
+    WINEPREFIX=$own_wine_prefix wineserver -k 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 
 failures=0
 fail() {
@@ -83,6 +90,11 @@ for package in "$@"; do
       # CPack puts everything in one top folder named like the package.
       top=$unpacked/$(basename "$package" .zip)
       check_files "$top" certlist.exe README.txt NOTICES.txt licenses/LGPL-2.1.txt
+      # A Wine prefix of its own, unless the caller names one, so the user's is left alone.
+      if [[ -z ${WINEPREFIX:-} ]]; then
+        own_wine_prefix=$scratch/wine-prefix
+        export WINEPREFIX=$own_wine_prefix
+      fi
       WINEDEBUG=-all check_tool wine "$top/certlist.exe"
       ;;
     *)
