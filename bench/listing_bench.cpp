@@ -81,13 +81,13 @@ int main(int argc, char** argv) {
     sink = sink ^ static_cast<std::uint8_t>(again.ok());
   });
   const double naming = bestSeconds([&] {
-    DecodedName subject;
-    NameTextRoom room;
+    AttributeViews subject;
+    NameTextWriter writer;
     std::string text;
     for (const CertificateRecord& record : records.value()) {
-      decodeCheckedName(record.subject, subject);
+      subject.fill(record.subject);
       text.clear();
-      appendNameText(text, subject, room);
+      writer.append(text, subject.attributes());
       sink = sink ^ static_cast<std::uint8_t>(text.size());
     }
   });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -8,6 +9,19 @@ namespace certlist {
 
 // A view of octets that lie elsewhere (in the input bytes, as a rule). Cheap to copy.
 using Bytes = std::span<const std::uint8_t>;
+
+// Asks the processor to start loading octets that are about to be read. Certificates lie apart
+// in memory, and the first read of each would otherwise wait for main memory.
+inline void prefetch(Bytes octets) {
+#if defined(__GNUC__)
+  constexpr std::size_t kCacheLine = 64;
+  for (std::size_t at = 0; at < octets.size(); at += kCacheLine) {
+    __builtin_prefetch(octets.data() + at);
+  }
+#else
+  (void)octets;
+#endif
+}
 
 // A text built from octets exactly as they stand, zero octets included.
 inline std::string_view asText(Bytes octets) {

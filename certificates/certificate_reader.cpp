@@ -43,6 +43,9 @@ constexpr std::uint8_t kIssuerUniqueIdTag = 0x81;   // [1] IMPLICIT BIT STRING
 constexpr std::uint8_t kSubjectUniqueIdTag = 0x82;  // [2] IMPLICIT BIT STRING
 constexpr std::uint8_t kExtensionsTag = 0xA3;       // [3] EXPLICIT
 
+// About one certificate.
+constexpr std::size_t kPrefetchedOctets = 2048;
+
 enum Version : std::int64_t { kV1 = 0, kV2 = 1, kV3 = 2 };
 
 // version [0] EXPLICIT Version DEFAULT v1
@@ -184,6 +187,9 @@ Result<CertificateRecord> readCertificate(Bytes octets, CheckedIssuers& checkedI
   const auto certificateElement = input.readElement(identifier::kSequence);
   if (!certificateElement) return Failure(kMalformedCertificate);
   record.raw = *certificateElement;
+  // The next certificate, while this one is walked.
+  prefetch(octets.subspan(record.raw.size(),
+                          std::min(kPrefetchedOctets, octets.size() - record.raw.size())));
   DerReader certificate(sequenceContent(record.raw));
 
   // tbsCertificate TBSCertificate

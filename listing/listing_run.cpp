@@ -1,5 +1,7 @@
 #include "listing/listing_run.h"
 
+#include <algorithm>
+
 #include "certificates/certificate_reader.h"
 #include "certificates/name_decoding.h"
 #include "names/name_text.h"
@@ -10,6 +12,9 @@ namespace certlist {
 namespace {
 
 constexpr std::string_view kPanicPrefix = "panic: ";
+// The front of the next TBSCertificate, its subject in it, is loaded while a line is written;
+// the digest then reads on in order, which the processor foresees by itself.
+constexpr std::size_t kPrefetchedOctets = 512;
 constexpr std::string_view kTraceHeading = "trace:\n";
 
 void appendHex(std::string& out, const Sha256Digest& digest) {
@@ -86,7 +91,12 @@ int reportFailure(const Failure& failure, RunStreams& streams, const char* file,
 void writeDigestLines(const RecordList& records, RunStreams& streams) {
   std::string line;
   LineRoom room;
-  for (const CertificateRecord& record : records) {
+  for (std::size_t index = 0; index < records.size(); ++index) {
+    const CertificateRecord& record = records[index];
+    if (index + 1 < records.size()) {
+      const Bytes next = records[index + 1].tbsRaw;
+      prefetch(next.first(std::min(next.size(), kPrefetchedOctets)));
+    }
     // Each line reaches the stream before the next digest is computed.
     line.clear();
     appendDigestLine(line, record, room);

@@ -21,7 +21,7 @@ void appendRdn(ArrangedRdns& arranged, const LabelledValues& rdn) {
 
 }  // namespace
 
-void arrangeRDNs(const GroupedName& grouped, ArrangedRdns& arranged) {
+ArrangedRdns arrangeRDNs(const GroupedName& grouped) {
   const std::array<LabelledValues, 7> valueLists{{
       {LabelledType::countryName, grouped.countryName},
       {LabelledType::stateOrProvinceName, grouped.stateOrProvinceName},
@@ -38,8 +38,7 @@ void arrangeRDNs(const GroupedName& grouped, ArrangedRdns& arranged) {
 
   std::size_t memberCount = grouped.otherAttributes.size() + singleValues.size();
   for (const LabelledValues& list : valueLists) memberCount += list.values.size();
-  arranged.members.clear();
-  arranged.rdnEnds.clear();
+  ArrangedRdns arranged;
   arranged.members.reserve(memberCount);
   arranged.rdnEnds.reserve(grouped.otherAttributes.size() + valueLists.size() +
                            singleValues.size());
@@ -55,11 +54,6 @@ void arrangeRDNs(const GroupedName& grouped, ArrangedRdns& arranged) {
   for (const LabelledValues& single : singleValues) {
     if (!single.values.front().empty()) appendRdn(arranged, single);
   }
-}
-
-ArrangedRdns arrangeRDNs(const GroupedName& grouped) {
-  ArrangedRdns arranged;
-  arrangeRDNs(grouped, arranged);
   return arranged;
 }
 

@@ -37,7 +37,4 @@ struct ArrangedRdns {
 // grouped name's DecodedName, which must outlive the result.
 ArrangedRdns arrangeRDNs(const GroupedName& grouped);
 
-// As arrangeRDNs, into arranged, replacing what it held and reusing its room.
-void arrangeRDNs(const GroupedName& grouped, ArrangedRdns& arranged);
-
 }  // namespace certlist

@@ -48,21 +48,9 @@ void addAttribute(GroupedName& grouped, const NameAttribute& attribute) {
 
 }  // namespace
 
-void groupNameAttributes(const DecodedName& name, GroupedName& grouped) {
-  for (auto* values : {&grouped.countryName, &grouped.stateOrProvinceName, &grouped.localityName,
-                       &grouped.streetAddress, &grouped.postalCode, &grouped.organizationName,
-                       &grouped.organizationalUnitName}) {
-    values->clear();
-  }
-  grouped.commonName = {};
-  grouped.serialNumber = {};
-  grouped.otherAttributes.clear();
-  for (const NameAttribute& attribute : name.attributes()) addAttribute(grouped, attribute);
-}
-
 GroupedName groupNameAttributes(const DecodedName& name) {
   GroupedName grouped;
-  groupNameAttributes(name, grouped);
+  for (const NameAttribute& attribute : name.attributes()) addAttribute(grouped, attribute);
   return grouped;
 }
 

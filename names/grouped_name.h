@@ -29,7 +29,4 @@ struct GroupedName {
 // exactly like attributes in RDNs of their own.
 GroupedName groupNameAttributes(const DecodedName& name);
 
-// As groupNameAttributes, into grouped, replacing what it held and reusing its room.
-void groupNameAttributes(const DecodedName& name, GroupedName& grouped);
-
 }  // namespace certlist

@@ -21,12 +21,6 @@ void appendNameText(std::string& text, const DecodedName& name) {
   appendRdnListText(text, arrangeRDNs(groupNameAttributes(name)));
 }
 
-void appendNameText(std::string& text, const DecodedName& name, NameTextRoom& room) {
-  groupNameAttributes(name, room.grouped);
-  arrangeRDNs(room.grouped, room.arranged);
-  appendRdnListText(text, room.arranged);
-}
-
 namespace {
 
 // The labelled types gathered into lists, in the order they are written: the reverse of the

@@ -7,8 +7,6 @@
 
 #include "certificates/decoded_name.h"
 #include "certificates/name_decoding.h"
-#include "names/arranged_rdns.h"
-#include "names/grouped_name.h"
 
 namespace certlist {
 
@@ -18,16 +16,6 @@ namespace certlist {
 std::string nameText(const DecodedName& name);
 // As nameText, appended to text.
 void appendNameText(std::string& text, const DecodedName& name);
-
-// The room that the steps of the name text take, kept from one name to the next so that writing
-// many names allocates only while they grow.
-struct NameTextRoom {
-  GroupedName grouped;
-  ArrangedRdns arranged;
-};
-
-// As appendNameText, with the steps' room taken from room.
-void appendNameText(std::string& text, const DecodedName& name, NameTextRoom& room);
 
 // Writes the same text for the attributes of a checked Name element, in encoded order, without
 // grouping them into lists: the type of each attribute is looked up once, then a few passes
