@@ -89,7 +89,7 @@ bool sameName(Bytes a, Bytes b) {
 // Issuer names that passed checkName earlier in the read. The certificates of a bundle mostly
 // share a few issuers, and whether a name passes depends on its octets alone, so an issuer equal
 // octet for octet to one checked before needs no second check. One name per slot, the slot
-// picked by the name's size and last octets; a newer name takes the slot over.
+// picked by the name's size and some of its octets; a newer name takes the slot over.
 class CheckedIssuers {
  public:
   bool contains(Bytes element) const { return sameName(slots_[slotOf(element)], element); }
