@@ -36,7 +36,7 @@ constexpr const char* kOutOfMemory = "out of memory";
 
 int main() {
   using namespace certlist;
-  ignoreBrokenPipe();
+  prepareStandardStreams();
   ProcessStreams streams;
   try {
     run(streams);

@@ -1,10 +1,11 @@
 #include "platform/elliptic_curve.h"
 
-#include <openssl/ec.h>
-#include <openssl/obj_mac.h>
+#include <gcrypt.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+
+#include "platform/crypto_library.h"
 
 namespace certlist {
 
@@ -12,50 +13,70 @@ namespace {
 
 constexpr std::uint8_t kUncompressedForm = 0x04;
 
-struct PointDeleter {
-  void operator()(EC_POINT* point) const { EC_POINT_free(point); }
+// A curve as libgcrypt knows it, with what the point test needs of it.
+struct Curve {
+  const char* name;
+  std::size_t fieldSize;  // octets of one coordinate
+  gcry_ctx_t context = nullptr;
+  gcry_mpi_t prime = nullptr;
 };
 
-int curveNid(NamedCurve curve) {
-  switch (curve) {
-    case NamedCurve::kP224:
-      return NID_secp224r1;
-    case NamedCurve::kP256:
-      return NID_X9_62_prime256v1;
-    case NamedCurve::kP384:
-      return NID_secp384r1;
-    case NamedCurve::kP521:
-      return NID_secp521r1;
+// Building a curve context is costly next to testing one point, so each is built once and kept
+// for the life of the process. A context that cannot be built leaves the curve null, and every
+// point of it is then refused.
+Curve build(const char* name, std::size_t fieldSize) {
+  initialiseCryptoLibrary();
+  Curve curve{name, fieldSize};
+  if (gcry_mpi_ec_new(&curve.context, nullptr, name) != 0) {
+    curve.context = nullptr;
+    return curve;
   }
-  return NID_undef;
+  curve.prime = gcry_mpi_ec_get_mpi("p", curve.context, 1);
+  return curve;
 }
 
-// Building a group is costly next to decoding one point, so each is built once and kept for the
-// life of the process; a group is only read after it is built.
-const EC_GROUP* namedGroup(NamedCurve curve) {
-  static const EC_GROUP* const kGroups[] = {
-      EC_GROUP_new_by_curve_name(curveNid(NamedCurve::kP224)),
-      EC_GROUP_new_by_curve_name(curveNid(NamedCurve::kP256)),
-      EC_GROUP_new_by_curve_name(curveNid(NamedCurve::kP384)),
-      EC_GROUP_new_by_curve_name(curveNid(NamedCurve::kP521)),
+const Curve& namedCurve(NamedCurve curve) {
+  static const Curve kCurves[] = {
+      build("NIST P-224", 28),
+      build("NIST P-256", 32),
+      build("NIST P-384", 48),
+      build("NIST P-521", 66),
   };
-  return kGroups[static_cast<int>(curve)];
+  return kCurves[static_cast<int>(curve)];
+}
+
+// An unsigned big-endian integer of the octets; null when the library refuses them.
+gcry_mpi_t unsignedInteger(Bytes octets) {
+  gcry_mpi_t value = nullptr;
+  if (gcry_mpi_scan(&value, GCRYMPI_FMT_USG, octets.data(), octets.size(), nullptr) != 0) {
+    return nullptr;
+  }
+  return value;
 }
 
 }  // namespace
 
-bool isPointOnNamedCurve(NamedCurve curve, Bytes point) {
-  // libcrypto would also decode the compressed and hybrid forms and the point at infinity.
-  if (point.empty() || point[0] != kUncompressedForm) return false;
-  const EC_GROUP* group = namedGroup(curve);
-  if (group == nullptr) return false;
-  const std::unique_ptr<EC_POINT, PointDeleter> decoded(EC_POINT_new(group));
-  if (!decoded) return false;
-  // Decoding onto the group refuses a point off the curve; the explicit test states the intent.
-  if (EC_POINT_oct2point(group, decoded.get(), point.data(), point.size(), nullptr) != 1) {
-    return false;
+bool isPointOnNamedCurve(NamedCurve which, Bytes point) {
+  const Curve& curve = namedCurve(which);
+  if (curve.context == nullptr || curve.prime == nullptr) return false;
+  // Only the uncompressed form 04 || X || Y, each coordinate at the curve's full field size.
+  if (point.size() != 1 + 2 * curve.fieldSize || point[0] != kUncompressedForm) return false;
+  gcry_mpi_t x = unsignedInteger(point.subspan(1, curve.fieldSize));
+  gcry_mpi_t y = unsignedInteger(point.subspan(1 + curve.fieldSize, curve.fieldSize));
+  bool onCurve = false;
+  // The library reduces coordinates modulo p; a coordinate not below p is no field element.
+  if (x != nullptr && y != nullptr && gcry_mpi_cmp(x, curve.prime) < 0 &&
+      gcry_mpi_cmp(y, curve.prime) < 0) {
+    // The point takes x and y over and frees them with itself.
+    gcry_mpi_point_t affine = gcry_mpi_point_snatch_set(nullptr, x, y, gcry_mpi_set_ui(nullptr, 1));
+    x = nullptr;
+    y = nullptr;
+    onCurve = gcry_mpi_ec_curve_point(affine, curve.context) != 0;
+    gcry_mpi_point_release(affine);
   }
-  return EC_POINT_is_on_curve(group, decoded.get(), nullptr) == 1;
+  gcry_mpi_release(x);
+  gcry_mpi_release(y);
+  return onCurve;
 }
 
 }  // namespace certlist

@@ -1,37 +1,16 @@
 #include "platform/sha256.h"
 
-#include <openssl/evp.h>
+#include <gcrypt.h>
 
-#include <cstdlib>
+#include "platform/crypto_library.h"
 
 namespace certlist {
 
-namespace {
-
-// Fetching the algorithm is costly in OpenSSL 3; do it once and reuse one context, since the
-// digest runs once per certificate on one thread.
-struct DigestContext {
-  EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  ~DigestContext() {
-    EVP_MD_CTX_free(context);
-    EVP_MD_free(md);
-  }
-};
-
-}  // namespace
-
 Sha256Digest sha256(Bytes octets) {
-  static DigestContext digest;
+  initialiseCryptoLibrary();
   Sha256Digest out{};
-  unsigned int length = 0;
-  // A failure here means libcrypto itself is broken (no SHA-256 provider, no memory).
-  if (digest.md == nullptr || digest.context == nullptr ||
-      EVP_DigestInit_ex2(digest.context, digest.md, nullptr) != 1 ||
-      EVP_DigestUpdate(digest.context, octets.data(), octets.size()) != 1 ||
-      EVP_DigestFinal_ex(digest.context, out.data(), &length) != 1 || length != out.size()) {
-    std::abort();
-  }
+  // The one-shot call: no context to set up or tear down per certificate.
+  gcry_md_hash_buffer(GCRY_MD_SHA256, out.data(), octets.data(), octets.size());
   return out;
 }
 

@@ -10,8 +10,9 @@ namespace certlist {
 void writeStandardOutput(std::string_view octets);
 void writeStandardError(std::string_view octets);
 
-// Keeps a write to a pipe without a reader from ending the process; the write fails instead.
-void ignoreBrokenPipe();
+// Readies the streams before the first write: a write to a pipe without a reader must fail, not
+// end the process, and no octet may be converted on its way out (no CR before a line feed).
+void prepareStandardStreams();
 
 // Ends the process at once with the exit status; nothing is torn down.
 [[noreturn]] void endProcess(int status);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Digests computed straight with libcrypto's one-shot SHA-256, never through the tool's own
-// code, so that a test can check the tool's digest text against them.
+// Digests computed straight with a SHA-256 independent of the tool's crypto library (libcrypto on
+// Linux, the system's CNG on Windows), never through the tool's own code, so that a test can check
+// the tool's digest text against them.
 
 #include <string>
 

@@ -1,0 +1,62 @@
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/file_failure.h"
+#include "platform/growing_buffer.h"
+#include "platform/input_file.h"
+
+namespace certlist {
+
+namespace {
+
+// ReadFile moves at most 4 GiB - 1 octets per call; larger files take several.
+constexpr std::size_t kLargestRead = std::size_t{1} << 30;
+
+// The system's message for the thread's last error, as one line.
+std::string lastErrorText() {
+  const DWORD code = GetLastError();
+  char* message = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<LPSTR>(&message), 0, nullptr);
+  std::string text = length != 0 ? std::string(message, length) : "error " + std::to_string(code);
+  LocalFree(message);
+  // Messages end in a line break and may hold more than one line.
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text.empty() ? "error " + std::to_string(code) : text;
+}
+
+}  // namespace
+
+Result<InputBytes> readWholeFile(const char* path) {
+  // Backup semantics let a directory open as Windows itself does, so it fails at the read.
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return fileFailure("open", path, lastErrorText());
+  LARGE_INTEGER size{};
+  const bool sized = GetFileSizeEx(file, &size) && size.QuadPart > 0;
+  GrowingBuffer buffer(sized ? static_cast<std::size_t>(size.QuadPart) + 1
+                             : GrowingBuffer::kFirstChunk);
+  for (;;) {
+    buffer.growIfFull();
+    const auto request = static_cast<DWORD>(std::min(buffer.freeSize(), kLargestRead));
+    DWORD got = 0;
+    if (!ReadFile(file, buffer.freeSpace(), request, &got, nullptr)) {
+      if (GetLastError() == ERROR_BROKEN_PIPE) break;  // a pipe's end of file
+      Failure failure = fileFailure("read", path, lastErrorText());
+      CloseHandle(file);
+      return failure;
+    }
+    if (got == 0) break;
+    buffer.commit(got);
+  }
+  CloseHandle(file);
+  return std::move(buffer).release();
+}
+
+}  // namespace certlist
