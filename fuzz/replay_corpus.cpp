@@ -77,11 +77,22 @@ std::optional<std::vector<std::uint8_t>> readFile(const fs::path& file) {
   return octets;
 }
 
-// What went wrong with one input, or an empty text.
-std::string replay(const fs::path& file) {
+// One input's replay: what went wrong (empty when nothing did), and the memory it held.
+struct Replay {
+  std::string problem;
+  std::size_t inputSize = 0;
+  std::size_t held = 0;
+};
+
+std::size_t memoryBound(std::size_t inputSize) {
+  return kMemoryPerInputOctet * inputSize + kMemoryAllowance;
+}
+
+std::string runProblem(const fs::path& file, Replay& replay) {
   const auto octets = readFile(file);
   if (!octets) return "cannot read it";
   const certlist::Bytes input(*octets);
+  replay.inputSize = input.size();
   const std::size_t before = liveOctets;
   peakOctets = liveOctets;
   std::string problem;
@@ -97,13 +108,19 @@ std::string replay(const fs::path& file) {
     return std::string("threw: ") + exception.what();
   }
   if (!problem.empty()) return problem;
-  const std::size_t held = peakOctets - before;
-  const std::size_t bound = kMemoryPerInputOctet * input.size() + kMemoryAllowance;
-  if (held > bound) {
-    return "held " + std::to_string(held) + " octets at once for " + std::to_string(input.size()) +
-           " octets of input (bound " + std::to_string(bound) + ")";
+  replay.held = peakOctets - before;
+  if (replay.held > memoryBound(input.size())) {
+    return "held " + std::to_string(replay.held) + " octets at once for " +
+           std::to_string(input.size()) + " octets of input (bound " +
+           std::to_string(memoryBound(input.size())) + ")";
   }
   return {};
+}
+
+Replay replay(const fs::path& file) {
+  Replay result;
+  result.problem = runProblem(file, result);
+  return result;
 }
 
 // The files named, and those under the directories named, each list in path order.
@@ -148,6 +165,9 @@ int main(int argc, char** argv) {
   }
   std::size_t passed = 0;
   std::size_t failed = 0;
+  // The run that came closest to its memory bound, for the record.
+  Replay closest;
+  fs::path closestFile;
   for (int i = 1; i < argc; ++i) {
     const fs::path argument(argv[i]);
     const auto files = inputFiles(argument);
@@ -157,14 +177,25 @@ int main(int argc, char** argv) {
       continue;
     }
     for (const fs::path& file : *files) {
-      const std::string problem = replay(file);
-      if (problem.empty()) {
+      const Replay result = replay(file);
+      if (result.problem.empty()) {
         ++passed;
       } else {
-        std::cerr << "FAILED " << file.string() << ": " << problem << "\n";
+        std::cerr << "FAILED " << file.string() << ": " << result.problem << "\n";
         ++failed;
       }
+      // Compared as held / bound, cross-multiplied.
+      if (result.held * memoryBound(closest.inputSize) >
+          closest.held * memoryBound(result.inputSize)) {
+        closest = result;
+        closestFile = file;
+      }
     }
+  }
+  if (!closestFile.empty()) {
+    std::cout << "most memory against its bound: " << closest.held << " octets held for "
+              << closest.inputSize << " octets of input (bound " << memoryBound(closest.inputSize)
+              << "), " << closestFile.string() << "\n";
   }
   std::cout << "corpus: " << passed << " passed, " << failed << " failed\n";
   return failed == 0 ? 0 : 1;
