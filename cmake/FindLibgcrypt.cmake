@@ -1,9 +1,15 @@
 # Finds libgcrypt and libgpg-error, which it needs, as the imported target Libgcrypt::Libgcrypt.
-# Linux builds link the shared libraries; the Windows toolchain asks for static archives only.
+# Linux builds link the shared libraries, Windows builds the static archives.
 
 find_path(Libgcrypt_INCLUDE_DIR gcrypt.h)
-find_library(Libgcrypt_LIBRARY NAMES gcrypt)
-find_library(Libgcrypt_GPG_ERROR_LIBRARY NAMES gpg-error)
+if(WIN32)
+  # The static archives, so that the .exe needs no DLL beside it.
+  find_library(Libgcrypt_LIBRARY NAMES libgcrypt.a)
+  find_library(Libgcrypt_GPG_ERROR_LIBRARY NAMES libgpg-error.a)
+else()
+  find_library(Libgcrypt_LIBRARY NAMES gcrypt)
+  find_library(Libgcrypt_GPG_ERROR_LIBRARY NAMES gpg-error)
+endif()
 
 if(Libgcrypt_INCLUDE_DIR AND EXISTS "${Libgcrypt_INCLUDE_DIR}/gcrypt.h")
   file(STRINGS "${Libgcrypt_INCLUDE_DIR}/gcrypt.h" version_line

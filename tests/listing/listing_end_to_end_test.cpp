@@ -2,7 +2,9 @@
 // three standard streams, the exit status.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <openssl/asn1.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +15,9 @@
 #include <vector>
 
 #include "support/der_builder.h"
+#ifndef _WIN32
 #include "support/fifo_feeder.h"
+#endif
 #include "support/reference_digest.h"
 #include "support/run_tool.h"
 
@@ -35,12 +39,6 @@ Octets repeated(const Octets& octets, std::size_t times) {
   Octets out;
   out.reserve(octets.size() * times);
   for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), octets.begin(), octets.end());
-  return out;
-}
-
-std::string repeated(const std::string& text, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += text;
   return out;
 }
 
@@ -99,7 +97,28 @@ struct FailureCase {
   std::function<void(const ScratchDirectory&)> prepare;
   std::string firstLine;
   std::vector<std::string> notInTrace;  // input octets, as text and in hexadecimal
+  // Where the system words the reason: on Windows the first line starts with one of these and
+  // the reason after it is one line of the system's own (Wine's wording differs from Windows',
+  // and under Wine a directory already fails at open, where Windows fails at the read).
+  std::vector<std::string> windowsStarts = {};
 };
+
+// The first line of the report, as far as the rows can tell it on this system.
+void expectFirstLine(const FailureCase& row, const std::string& error) {
+  const std::string firstLine = error.substr(0, error.find('\n'));
+#ifdef _WIN32
+  if (!row.windowsStarts.empty()) {
+    bool started = false;
+    for (const std::string& start : row.windowsStarts) {
+      started = started || (firstLine.rfind(start, 0) == 0 && firstLine.size() > start.size());
+    }
+    EXPECT_TRUE(started) << "first line: " << firstLine;
+    EXPECT_EQ(firstLine.find('\r'), std::string::npos) << "a CR in the reason: " << firstLine;
+    return;
+  }
+#endif
+  EXPECT_EQ(firstLine, row.firstLine);
+}
 
 TEST(ListingEndToEnd, FailureWritesOnlyTheReportAndExitsTwo) {
   const Octets good = CertificateFields{}.certificate();
@@ -115,13 +134,15 @@ TEST(ListingEndToEnd, FailureWritesOnlyTheReportAndExitsTwo) {
       {"no cert.der",
        [](const ScratchDirectory&) {},
        "panic: open ./cert.der: No such file or directory",
-       {}},
+       {},
+       {"panic: open ./cert.der: "}},
       {"cert.der is a directory",
        [](const ScratchDirectory& directory) {
          std::filesystem::create_directory(directory.path() / "cert.der");
        },
        "panic: read ./cert.der: Is a directory",
-       {}},
+       {},
+       {"panic: open ./cert.der: ", "panic: read ./cert.der: "}},
       {"a good certificate, then a bad one",
        input(cat({good, badSerial.certificate()})),
        "panic: x509: malformed serial number",
@@ -148,9 +169,11 @@ TEST(ListingEndToEnd, FailureWritesOnlyTheReportAndExitsTwo) {
     EXPECT_EQ(run.output, "");
 
     // "panic: TEXT", an empty line, then a trace of at least one line.
-    const std::string head = row.firstLine + "\n\n";
-    ASSERT_EQ(run.error.substr(0, head.size()), head) << "stderr: " << run.error;
-    const std::string trace = run.error.substr(head.size());
+    expectFirstLine(row, run.error);
+    const std::size_t emptyLine = run.error.find("\n\n");
+    ASSERT_NE(emptyLine, std::string::npos) << "stderr: " << run.error;
+    EXPECT_EQ(run.error.find('\n'), emptyLine) << "the report's first line spans lines";
+    const std::string trace = run.error.substr(emptyLine + 2);
     EXPECT_FALSE(trace.empty()) << "no trace after the empty line";
     EXPECT_EQ(trace.back(), '\n') << "the trace's last line is not ended";
     for (const std::string& octets : row.notInTrace) {
@@ -188,6 +211,13 @@ TEST(ListingEndToEnd, LostStandardOutputIsNoFailure) {
   }
 }
 
+#ifndef _WIN32
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST(ListingEndToEnd, ReadsAFifoToItsEnd) {
   // Several times the size of a pipe, written in pieces: one read cannot take it all.
   constexpr std::size_t kCertificates = 3000;
@@ -201,6 +231,8 @@ TEST(ListingEndToEnd, ReadsAFifoToItsEnd) {
   EXPECT_EQ(run.output, repeated(expectedLine("CN=Subject", fields), kCertificates));
 }
 
+#endif
+
 const std::filesystem::path kExamples = std::filesystem::path(CERTLIST_SOURCE_DIR) / "examples";
 
 TEST(ListingEndToEnd, ExampleBundleGivesTheCommittedListing) {
@@ -213,6 +245,7 @@ TEST(ListingEndToEnd, ExampleBundleGivesTheCommittedListing) {
   EXPECT_EQ(run.error, "");
 }
 
+#ifndef _WIN32
 // The committed listing could only bless what the tool got wrong when it was made; here each of
 // its digests is checked against the TBSCertificate element as libcrypto's DER parser finds it.
 TEST(ListingEndToEnd, ExampleListingDigestsAreThoseOfTheTbsElements) {
@@ -247,6 +280,7 @@ TEST(ListingEndToEnd, ExampleListingDigestsAreThoseOfTheTbsElements) {
   }
   EXPECT_EQ(listedDigests, tbsDigests);
 }
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -259,6 +293,7 @@ constexpr bool kAddressSanitizer = false;
 TEST(ListingEndToEnd, InputBeyondMemoryEndsWithAReportNotACrash) {
   // AddressSanitizer maps terabytes of shadow memory, which no address space limit allows.
   if (kAddressSanitizer) GTEST_SKIP() << "the limit cannot apply under AddressSanitizer";
+  if (!memoryLimitIsEnforced()) GTEST_SKIP() << "no memory limit can be set for the tool here";
   CertificateFields fields;
   fields.subject =
       sequence({set({attributeElement("2.5.4.3", der(0x0C, Octets(20u << 20, 'x')))}),
@@ -266,7 +301,7 @@ TEST(ListingEndToEnd, InputBeyondMemoryEndsWithAReportNotACrash) {
   ScratchDirectory directory;
   directory.write("cert.der", fields.certificate());
   ToolOptions options;
-  options.addressSpaceLimit = std::size_t{96} << 20;
+  options.memoryLimit = std::size_t{96} << 20;
   const ToolRun run = runTool(directory.path(), options);
   ASSERT_TRUE(run.exited) << described(run);
   EXPECT_EQ(run.exitStatus, 2) << described(run);
@@ -278,6 +313,7 @@ TEST(ListingEndToEnd, ManyTinyElementsReserveNoMoreThanTheirSize) {
   // The record list and each name are sized by counting elements first; elements too small to
   // decode must not count, or 16 MiB of them would ask for gigabytes before the first failure.
   if (kAddressSanitizer) GTEST_SKIP() << "the limit cannot apply under AddressSanitizer";
+  if (!memoryLimitIsEnforced()) GTEST_SKIP() << "no memory limit can be set for the tool here";
   const Octets tinyElements = repeated(hex("30 00"), 8u << 20);
   CertificateFields tinyAttributes;
   tinyAttributes.subject = der(0x30, der(0x31, tinyElements));
@@ -294,7 +330,7 @@ TEST(ListingEndToEnd, ManyTinyElementsReserveNoMoreThanTheirSize) {
     ScratchDirectory directory;
     directory.write("cert.der", row.input);
     ToolOptions options;
-    options.addressSpaceLimit = std::size_t{256} << 20;
+    options.memoryLimit = std::size_t{256} << 20;
     const ToolRun run = runTool(directory.path(), options);
     ASSERT_TRUE(run.exited) << row.label << ": " << described(run);
     EXPECT_EQ(run.exitStatus, 2) << row.label;

@@ -11,10 +11,14 @@ Octets hex(std::string_view digits) {
   for (const char c : digits) {
     if (c == ' ') continue;
     int nibble = 0;
-    if (c >= '0' && c <= '9') nibble = c - '0';
-    else if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') nibble = c - 'A' + 10;
-    else throw std::invalid_argument("not a hexadecimal digit");
+    if (c >= '0' && c <= '9')
+      nibble = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      nibble = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      nibble = c - 'A' + 10;
+    else
+      throw std::invalid_argument("not a hexadecimal digit");
     if (high < 0) {
       high = nibble;
     } else {
@@ -26,7 +30,9 @@ Octets hex(std::string_view digits) {
   return out;
 }
 
-Octets text(std::string_view characters) { return Octets(characters.begin(), characters.end()); }
+Octets text(std::string_view characters) {
+  return Octets(characters.begin(), characters.end());
+}
 
 Octets cat(std::initializer_list<Octets> parts) {
   Octets out;
@@ -51,8 +57,12 @@ Octets der(std::uint8_t identifier, const Octets& content) {
   return out;
 }
 
-Octets sequence(std::initializer_list<Octets> members) { return der(0x30, cat(members)); }
-Octets set(std::initializer_list<Octets> members) { return der(0x31, cat(members)); }
+Octets sequence(std::initializer_list<Octets> members) {
+  return der(0x30, cat(members));
+}
+Octets set(std::initializer_list<Octets> members) {
+  return der(0x31, cat(members));
+}
 
 Octets oidContent(std::string_view dotted) {
   std::vector<std::uint64_t> arcs;
@@ -78,7 +88,9 @@ Octets oidContent(std::string_view dotted) {
   return out;
 }
 
-Octets oid(std::string_view dotted) { return der(0x06, oidContent(dotted)); }
+Octets oid(std::string_view dotted) {
+  return der(0x06, oidContent(dotted));
+}
 
 Octets integer(std::int64_t value) {
   Octets content;
@@ -94,15 +106,21 @@ Octets integer(std::int64_t value) {
   return der(0x02, content);
 }
 
-Octets octetString(const Octets& content) { return der(0x04, content); }
+Octets octetString(const Octets& content) {
+  return der(0x04, content);
+}
 
 Octets bitString(const Octets& octets, std::uint8_t unusedBits) {
   return der(0x03, cat({Octets{unusedBits}, octets}));
 }
 
-Octets null() { return der(0x05, {}); }
+Octets null() {
+  return der(0x05, {});
+}
 
-Octets utcTime(std::string_view digits) { return der(0x17, text(digits)); }
+Octets utcTime(std::string_view digits) {
+  return der(0x17, text(digits));
+}
 
 Octets attributeElement(std::string_view type, const Octets& valueElement) {
   return sequence({oid(type), valueElement});

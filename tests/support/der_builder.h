@@ -31,13 +31,13 @@ Octets der(std::uint8_t identifier, const Octets& content);
 // Shorthands for common elements.
 Octets sequence(std::initializer_list<Octets> members);
 Octets set(std::initializer_list<Octets> members);
-Octets oid(std::string_view dotted);                 // OBJECT IDENTIFIER element
-Octets oidContent(std::string_view dotted);          // its content only
-Octets integer(std::int64_t value);                  // INTEGER element, fewest octets
+Octets oid(std::string_view dotted);         // OBJECT IDENTIFIER element
+Octets oidContent(std::string_view dotted);  // its content only
+Octets integer(std::int64_t value);          // INTEGER element, fewest octets
 Octets octetString(const Octets& content);
 Octets bitString(const Octets& octets, std::uint8_t unusedBits = 0);
 Octets null();
-Octets utcTime(std::string_view digits);             // e.g. "250101000000Z"
+Octets utcTime(std::string_view digits);  // e.g. "250101000000Z"
 
 // An AttributeTypeAndValue of a PrintableString unless the value element is given whole.
 Octets attribute(std::string_view type, std::string_view printable);
@@ -71,7 +71,9 @@ Octets extensionsField(std::initializer_list<Octets> extensions);
 Octets extension(std::string_view dotted, const Octets& value, bool critical = false);
 
 // A view of test octets.
-inline Bytes view(const Octets& octets) { return {octets.data(), octets.size()}; }
+inline Bytes view(const Octets& octets) {
+  return {octets.data(), octets.size()};
+}
 
 // Hexadecimal of octets, for messages of failing rows.
 std::string toHex(Bytes octets);

@@ -8,24 +8,9 @@
 #include <vector>
 
 #include "support/der_builder.h"
+#include "support/scratch_directory.h"
 
 namespace certlist::testing {
-
-// A fresh, empty directory under the system's temporary directory, removed with all it holds.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // Writes a file of that name in the directory.
-  void write(const std::string& name, const Octets& content) const;
-
- private:
-  std::filesystem::path path_;
-};
 
 // Where the tool's standard output goes.
 enum class OutputEnd {
@@ -38,23 +23,29 @@ enum class OutputEnd {
 struct ToolOptions {
   std::vector<std::string> arguments;
   OutputEnd output = OutputEnd::kCaptured;
-  std::size_t addressSpaceLimit = 0;  // octets of address space the tool may map; 0: no limit
+  // Octets of memory the tool may take (address space on POSIX, committed memory in a job on
+  // Windows); 0: no limit.
+  std::size_t memoryLimit = 0;
 };
 
 struct ToolRun {
   std::string output;  // what the reader took from standard output
   std::string error;
-  bool exited = false;  // ended by exit, not by a signal
-  int exitStatus = -1;  // when exited
-  int signal = 0;       // the signal that ended it, when not exited
+  bool exited = false;  // ended by exit, not by a signal (always so on Windows)
+  int exitStatus = -1;  // when exited; on Windows a crash gives its exception code here
+  int signal = 0;       // the POSIX signal that ended it, when not exited
 
   // "exit 2" or "killed by signal 13", for messages.
   std::string ending() const;
 };
 
-// Runs the binary at CERTLIST_BINARY with directory as its working directory. SIGPIPE has its
-// default action in the tool whatever this process does with it, so the tool must ignore it
-// itself.
+// Whether ToolOptions::memoryLimit holds here: Wine accepts a job's memory limit but does not
+// enforce it.
+bool memoryLimitIsEnforced();
+
+// Runs the binary at CERTLIST_BINARY with directory as its working directory and standard input
+// empty. On POSIX, SIGPIPE has its default action in the tool whatever this process does with
+// it, so the tool must ignore it itself.
 ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& options = {});
 
 }  // namespace certlist::testing

@@ -1,5 +1,3 @@
-#include "support/run_tool.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -10,9 +8,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "support/run_tool.h"
 
 namespace certlist::testing {
 
@@ -52,8 +51,8 @@ struct Pipe {
 [[noreturn]] void becomeTool(const std::filesystem::path& directory, char* const* argv,
                              const ToolOptions& options, int outputWrite, int errorWrite) {
   if (::chdir(directory.c_str()) != 0) ::_exit(126);
-  if (options.addressSpaceLimit != 0) {
-    const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+  if (options.memoryLimit != 0) {
+    const rlimit limit{options.memoryLimit, options.memoryLimit};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
   }
   const OutputEnd outputEnd = options.output;
@@ -90,27 +89,13 @@ bool readChunk(int descriptor, std::string& text) {
 
 }  // namespace
 
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "certlist-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throwErrno("mkdtemp");
-  path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDirectory::write(const std::string& name, const Octets& content) const {
-  std::ofstream file(path_ / name, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(content.data()),
-             static_cast<std::streamsize>(content.size()));
-  if (!file.flush()) throw std::runtime_error("cannot write " + (path_ / name).string());
-}
-
 std::string ToolRun::ending() const {
   return exited ? "exit " + std::to_string(exitStatus)
                 : "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
+bool memoryLimitIsEnforced() {
+  return true;
 }
 
 ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& options) {

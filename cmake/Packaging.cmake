@@ -1,0 +1,66 @@
+# Installation, the manual page and the packages.
+#
+# PROJECT_VERSION, from project() in the top-level CMakeLists.txt, is the one version: the
+# manual page, the Debian package and the Windows .zip all take it from there.
+
+include(GNUInstallDirs)
+
+# The date of the release that PROJECT_VERSION names; the manual page shows it beside the
+# version. Change the two together.
+set(CERTLIST_RELEASE_DATE 2026-12-15)
+
+# Installing and packaging take the tool as built: `cpack` and `make install` would otherwise
+# build every target first, the whole test suite included. Build certlist before them.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+configure_file(${PROJECT_SOURCE_DIR}/doc/certlist.1.in ${PROJECT_BINARY_DIR}/doc/certlist.1 @ONLY)
+
+set(CPACK_PACKAGE_NAME certlist)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "certlist maintainers <certlist@example.test>"
+    CACHE STRING "Maintainer named in the packages")
+set(CPACK_STRIP_FILES ON)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  # One folder to unpack anywhere: the program, the README as plain text, and the licence
+  # notices of what -static links into certlist.exe (libgcrypt, libgpg-error, the mingw-w64
+  # runtime and winpthreads, libstdc++ and libgcc).
+  install(TARGETS certlist RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/NOTICES.txt DESTINATION .)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/packaging/windows/licenses DESTINATION .)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME certlist-${PROJECT_VERSION}-win64)
+else()
+  install(TARGETS certlist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/doc/certlist.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  # certlist_VERSION_ARCH.deb, the name dpkg tools expect.
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # Depends is computed by dpkg-shlibdeps (from dpkg-dev) from what the binary links.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The summary above is the first line of Description; this is the text below it.
+  string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+      "certlist reads ./cert.der, zero or more DER-encoded X.509 certificates back to back,\n"
+      "decodes every certificate under strict DER rules and writes one line per certificate:\n"
+      "its subject name as text and the SHA-256 digest of its TBSCertificate. A bundle with\n"
+      "one bad certificate gives no listing at all, never a partial one.")
+  # Debian keeps manual pages compressed; a plain `cmake --install` leaves the page as is.
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CompressManPages.cmake)
+endif()
+
+include(CPack)
+
+if(CERTLIST_TESTS)
+  add_test(NAME manual_page_renders
+           COMMAND ${CMAKE_COMMAND} -DPAGE=${PROJECT_BINARY_DIR}/doc/certlist.1
+                   -DVERSION=${PROJECT_VERSION}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckManPage.cmake)
+  set_tests_properties(manual_page_renders PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED: ")
+endif()

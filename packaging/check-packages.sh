@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Unpacks each package given into a scratch folder, without installing it, and runs the
+# packaged tool there as a user would: on a copy of the example bundle, whose listing must
+# equal examples/expected-output.txt to the octet, and in a folder without cert.der, where it
+# must fail with the open report and status 2.
+#
+#   packaging/check-packages.sh build/certlist_*.deb build-windows/certlist-*-win64.zip
+#
+# A .deb needs dpkg-deb; a .zip needs unzip and wine (certlist.exe runs under it).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+expected=$root/examples/expected-output.txt
+
+if (($# == 0)); then
+  echo "usage: $0 PACKAGE.deb|PACKAGE.zip ..." >&2
+  exit 64
+fi
+
+scratch=$(mktemp -d)
+own_wine_prefix=
+cleanup() {
+  if [[ -n $own_wine_prefix ]]; then
+    WINEPREFIX=$own_wine_prefix wineserver -k 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL $package: $*" >&2
+  failures=$((failures + 1))
+}
+
+# The files a package must hold beside the tool, relative to where it unpacks.
+check_files() {
+  local base=$1
+  shift
+  for file in "$@"; do
+    [[ -s $base/$file ]] || fail "no $file in the package"
+  done
+}
+
+# run_tool DIR TOOL...: runs the tool in DIR; sets out, err and status.
+run_tool() {
+  local dir=$1
+  shift
+  status=0
+  (cd "$dir" && "$@" >"$scratch/out" 2>"$scratch/err") || status=$?
+}
+
+check_tool() {
+  local bundle=$scratch/bundle empty=$scratch/empty
+  rm -rf "$bundle" "$empty"
+  mkdir "$bundle" "$empty"
+  cp "$root/examples/cert.der" "$bundle/"
+
+  run_tool "$bundle" "$@"
+  if ((status != 0)); then
+    fail "status $status on the example bundle: $(head -c 500 "$scratch/err")"
+  elif ! cmp -s "$scratch/out" "$expected"; then
+    fail "listing of the example bundle differs from examples/expected-output.txt:"
+    diff "$expected" "$scratch/out" >&2 || true
+  fi
+
+  run_tool "$empty" "$@"
+  local first_line
+  first_line=$(head -n 1 "$scratch/err" | tr -d '\r')
+  if ((status != 2)) || [[ -s $scratch/out || $first_line != "panic: open ./cert.der: "* ]]; then
+    fail "without cert.der: status $status, stdout $(wc -c <"$scratch/out") octets," \
+      "first line on stderr: $first_line"
+  fi
+}
+
+for package in "$@"; do
+  failures_before=$failures
+  unpacked=$scratch/unpacked
+  rm -rf "$unpacked"
+  mkdir "$unpacked"
+  case $package in
+    *.deb)
+      dpkg-deb -x "$package" "$unpacked"
+      echo "$package: Depends: $(dpkg-deb -f "$package" Depends)"
+      check_files "$unpacked" usr/bin/certlist usr/share/man/man1/certlist.1.gz
+      check_tool "$unpacked/usr/bin/certlist"
+      ;;
+    *.zip)
+      unzip -q "$package" -d "$unpacked"
+      # CPack puts everything in one top folder named like the package.
+      top=$unpacked/$(basename "$package" .zip)
+      check_files "$top" certlist.exe README.txt NOTICES.txt licenses/LGPL-2.1.txt
+      # A Wine prefix of its own, unless the caller names one, so the user's is left alone.
+      if [[ -z ${WINEPREFIX:-} ]]; then
+        own_wine_prefix=$scratch/wine-prefix
+        export WINEPREFIX=$own_wine_prefix
+      fi
+      WINEDEBUG=-all check_tool wine "$top/certlist.exe"
+      ;;
+    *)
+      fail "neither a .deb nor a .zip"
+      continue
+      ;;
+  esac
+  if ((failures == failures_before)); then
+    echo "$package: the packaged tool lists the example bundle as expected"
+  fi
+done
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi

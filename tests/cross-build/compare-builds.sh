@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Runs the Linux and the Windows build of certlist on the same inputs and compares, octet for
+# octet, standard output, the first line of standard error and the exit status.
+#   tests/cross-build/compare-builds.sh [LINUX_BUILD [WINDOWS_BUILD]]   (build, build-windows)
+# Inputs: the example bundle, the key fixtures, the fuzzing seeds and corpus when present, every
+# certificate of the machine's CA bundle one by one and all together, and the file failures.
+# The reasons of the file failures are the systems' own and differ; only their start is compared.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+root=$PWD
+linux=$(realpath "${1:-build}/certlist")
+windows=$(realpath "${2:-build-windows}/certlist.exe")
+
+export WINEPREFIX=${WINEPREFIX:-$(dirname "$windows")/wine-prefix} WINEDEBUG=-all
+export WINEDLLOVERRIDES=winedbg.exe=d
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1 || true
+trap 'wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+work=$(mktemp -d)
+wineboot -i </dev/null >/dev/null 2>&1
+
+# Inputs, one file each, under $work/inputs.
+inputs=$work/inputs
+mkdir -p "$inputs"
+cp examples/cert.der "$inputs/example-bundle.der"
+for file in tests/fixtures/keys/*.der fuzz/corpus/*/* build-fuzz/seeds/certificates/*; do
+  [ -f "$file" ] && cp "$file" "$inputs/$(echo "$file" | tr / _)"
+done
+bundle=/etc/ssl/certs/ca-certificates.crt
+if [ -f "$bundle" ] && command -v openssl >/dev/null; then
+  awk -v dir="$work/pem" 'BEGIN { system("mkdir -p " dir) }
+    /-----BEGIN CERTIFICATE-----/ { n++; f = sprintf("%s/%04d.pem", dir, n) }
+    f { print > f }
+    /-----END CERTIFICATE-----/ { close(f); f = "" }' "$bundle"
+  for pem in "$work"/pem/*.pem; do
+    openssl x509 -in "$pem" -outform DER -out "$inputs/ca-$(basename "$pem" .pem).der"
+  done
+  cat "$inputs"/ca-*.der >"$inputs/ca-bundle-whole.der"
+fi
+
+# One run: OUT, ERR (first line), status, in directory $1.
+runIn() {
+  local directory=$1 tool=$2 prefix=$3
+  local status=0
+  if [ "$tool" = linux ]; then
+    (cd "$directory" && "$linux" >"$prefix.out" 2>"$prefix.err") || status=$?
+  else
+    (cd "$directory" && wine "$windows" >"$prefix.out" 2>"$prefix.err") || status=$?
+  fi
+  head -n 1 "$prefix.err" >"$prefix.first"
+  echo "$status" >"$prefix.status"
+}
+
+passed=0
+failed=0
+compare() {
+  local label=$1 directory=$2 startOnly=${3:-}
+  runIn "$directory" linux "$work/l"
+  runIn "$directory" windows "$work/w"
+  if [ -n "$startOnly" ]; then
+    # "panic: open ./cert.der: " and the like; the reason is the system's.
+    sed -E 's/^(panic: [a-z]+ \.\/cert\.der: ).+$/\1REASON/' -i "$work/l.first" "$work/w.first"
+  fi
+  if cmp -s "$work/l.out" "$work/w.out" && cmp -s "$work/l.first" "$work/w.first" &&
+     cmp -s "$work/l.status" "$work/w.status"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "DIFFERENT: $label"
+    echo "  linux:   status $(cat "$work/l.status"), $(wc -c <"$work/l.out") octets out, $(cat "$work/l.first")"
+    echo "  windows: status $(cat "$work/w.status"), $(wc -c <"$work/w.out") octets out, $(cat "$work/w.first")"
+  fi
+}
+
+run=$work/run
+lines=0
+for input in "$inputs"/*; do
+  rm -rf "$run" && mkdir -p "$run"
+  cp "$input" "$run/cert.der"
+  compare "$(basename "$input")" "$run"
+  lines=$((lines + $(wc -l <"$work/l.out")))
+done
+
+rm -rf "$run" && mkdir -p "$run"
+: >"$run/cert.der"
+compare "empty cert.der" "$run"
+rm -f "$run/cert.der"
+compare "no cert.der" "$run" reason
+echo "compared $lines listed lines over $((passed + failed)) inputs"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
