@@ -18,16 +18,21 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 
 # Seeds: the project's own vectors, its example bundle and its key fixtures, plus real-world
 # certificates when this machine has them (CA bundle, packaged x509 test vectors).
+# The attribute values of the real-world certificates seed the attribute value target.
 seeds="$build/seeds"
 rm -rf "$seeds"
-"$build/fuzz/make_fuzz_seeds" "$seeds"
+if [ "$mode" != smoke ]; then
+  fuzz/gather-real-seeds.sh "$seeds/real"
+  "$build/fuzz/make_fuzz_seeds" "$seeds" "$seeds/real"
+  mv "$seeds"/real/* "$seeds/certificates/" 2>/dev/null || true
+  rmdir "$seeds/real"
+else
+  "$build/fuzz/make_fuzz_seeds" "$seeds"
+fi
 cp examples/cert.der "$seeds/certificates/example-bundle.der" 2>/dev/null || true
 for fixture in tests/fixtures/*/*.der; do
   [ -e "$fixture" ] && cp "$fixture" "$seeds/certificates/fixture-$(basename "$fixture")"
 done
-if [ "$mode" != smoke ]; then
-  fuzz/gather-real-seeds.sh "$seeds/certificates"
-fi
 
 seedDirOf() {
   case $1 in
