@@ -99,4 +99,12 @@ std::string listingRunProblem(Bytes input) {
   return {};
 }
 
+std::string listingTranscript(Bytes input) {
+  MemoryStreams streams;
+  const int status = listCertificates(input, streams);
+  return "exit " + std::to_string(status) + "\n" +
+         streams.error.substr(0, streams.error.find('\n')) + "\n" +
+         std::to_string(streams.output.size()) + " octets listed\n" + streams.output;
+}
+
 }  // namespace certlist::fuzzing

@@ -13,4 +13,9 @@ namespace certlist::fuzzing {
 // empty text when the run kept it, else what it broke. Running out of memory throws.
 std::string listingRunProblem(Bytes input);
 
+// What the listing gives for input, for comparing two builds of it octet for octet: the exit
+// status, the first line of the report (the trace names source places, which may differ) and
+// all of the output.
+std::string listingTranscript(Bytes input);
+
 }  // namespace certlist::fuzzing

@@ -6,6 +6,9 @@
 // element counts (many tiny "30 00" elements asking for gigabytes) fails here, not in the field.
 // Plain C++ only: it also runs as a Windows program.
 //   replay_corpus DIR|FILE...     prints "corpus: N passed, M failed"; exit 1 on any failure
+//   replay_corpus --transcript FILE DIR|FILE...
+//                                 also writes what the listing gave for each input to FILE, so
+//                                 that the transcripts of two builds can be compared
 
 #include <algorithm>
 #include <cstddef>
@@ -19,6 +22,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/attribute_value_exercise.h"
@@ -159,8 +163,18 @@ void operator delete[](void* pointer, std::size_t) noexcept {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: replay_corpus DIR|FILE...\n";
+  int first = 1;
+  std::ofstream transcript;
+  if (argc > 2 && std::string_view(argv[1]) == "--transcript") {
+    transcript.open(argv[2], std::ios::binary | std::ios::trunc);
+    if (!transcript) {
+      std::cerr << "cannot write " << argv[2] << "\n";
+      return 2;
+    }
+    first = 3;
+  }
+  if (argc <= first) {
+    std::cerr << "usage: replay_corpus [--transcript FILE] DIR|FILE...\n";
     return 2;
   }
   std::size_t passed = 0;
@@ -168,7 +182,7 @@ int main(int argc, char** argv) {
   // The run that came closest to its memory bound, for the record.
   Replay closest;
   fs::path closestFile;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     const fs::path argument(argv[i]);
     const auto files = inputFiles(argument);
     if (!files || files->empty()) {
@@ -178,6 +192,13 @@ int main(int argc, char** argv) {
     }
     for (const fs::path& file : *files) {
       const Replay result = replay(file);
+      if (transcript.is_open() && targetOf(file) == Target::listing) {
+        // Named by the path below the argument, written the same way on every system.
+        const auto octets = readFile(file);
+        transcript << "== " << file.lexically_relative(argument).generic_string() << "\n"
+                   << (octets ? certlist::fuzzing::listingTranscript(certlist::Bytes(*octets))
+                              : "unreadable\n");
+      }
       if (result.problem.empty()) {
         ++passed;
       } else {
