@@ -5,8 +5,9 @@ set -eu
 case "${1:-}" in
   start)
     mkdir -p "$WINEPREFIX"
-    # The persistent server first: wineboot would otherwise start one that ends with it.
-    wineserver -p </dev/null >/dev/null 2>&1
+    # The persistent server first: wineboot would otherwise start one that ends with it. One
+    # already serving this prefix (a run cut short) serves as well.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     wineboot -i </dev/null >/dev/null 2>&1
     ;;
   stop)

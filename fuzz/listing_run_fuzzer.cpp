@@ -2,34 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "listing/listing_run.h"
-
-namespace {
-
-class MemoryStreams final : public certlist::RunStreams {
- public:
-  void writeOutput(std::string_view octets) override { output.append(octets); }
-  void writeError(std::string_view octets) override { error.append(octets); }
-  std::string output;
-  std::string error;
-};
-
-}  // namespace
+#include "fuzz/listing_run_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  MemoryStreams streams;
-  const int status = certlist::listCertificates({data, size}, streams);
   // A run fails whole or lists whole: never both streams, never a partial listing.
-  if (status == certlist::kExitSuccess) {
-    if (!streams.error.empty()) std::abort();
-    return 0;
-  }
-  const bool reportsACertificateText = streams.error.starts_with("panic: x509: ") ||
-                                       streams.error.starts_with("panic: parsing time \"");
-  if (status != certlist::kExitFailure || !streams.output.empty() || !reportsACertificateText) {
+  const std::string problem = certlist::fuzzing::listingRunProblem({data, size});
+  if (!problem.empty()) {
+    std::fprintf(stderr, "listing run: %s\n", problem.c_str());
     std::abort();
   }
   return 0;

@@ -1,8 +1,14 @@
 // Writes the seed corpora of the fuzz targets from the project's own DER vectors:
-//   make_fuzz_seeds DIR   ->  DIR/certificates/*  and  DIR/attribute_values/*
+//   make_fuzz_seeds DIR [CERTIFICATES]  ->  DIR/certificates/*  and  DIR/attribute_values/*
+// With CERTIFICATES, a directory of real-world certificates, the values of their X.520
+// attributes become attribute value seeds as well.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,10 +91,42 @@ std::vector<Octets> attributeValueSeeds() {
   };
 }
 
+// Each short-form value after an attribute type 2.5.4.x (06 03 55 04 xx), as the attribute
+// value target takes it: identifier, a selector octet, content. A scan for that pattern, not a
+// parse: the seeds need only be plausible.
+std::set<Octets> attributeValuesIn(const Octets& certificate) {
+  std::set<Octets> values;
+  for (std::size_t at = 0; at + 7 <= certificate.size(); ++at) {
+    const bool atType = certificate[at] == 0x06 && certificate[at + 1] == 0x03 &&
+                        certificate[at + 2] == 0x55 && certificate[at + 3] == 0x04;
+    if (!atType) continue;
+    const std::uint8_t identifier = certificate[at + 5];
+    const std::size_t length = certificate[at + 6];
+    const std::size_t content = at + 7;
+    if (length >= 0x80 || length > certificate.size() - content) continue;
+    Octets value{identifier, certificate[at + 4]};
+    value.insert(value.end(), certificate.begin() + static_cast<std::ptrdiff_t>(content),
+                 certificate.begin() + static_cast<std::ptrdiff_t>(content + length));
+    values.insert(std::move(value));
+  }
+  return values;
+}
+
+std::set<Octets> attributeValuesUnder(const std::filesystem::path& directory) {
+  std::set<Octets> values;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const Octets certificate{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    values.merge(attributeValuesIn(certificate));
+  }
+  return values;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2 && argc != 3) return 2;
   const std::filesystem::path root = argv[1];
   const std::vector<Octets> certificates = certificateSeeds();
   Octets all;
@@ -100,6 +138,12 @@ int main(int argc, char** argv) {
   const std::vector<Octets> values = attributeValueSeeds();
   for (std::size_t i = 0; i < values.size(); ++i) {
     writeSeed(root / "attribute_values", "value-" + std::to_string(i), values[i]);
+  }
+  if (argc == 3) {
+    std::size_t i = 0;
+    for (const Octets& value : attributeValuesUnder(argv[2])) {
+      writeSeed(root / "attribute_values", "real-" + std::to_string(i++), value);
+    }
   }
   return 0;
 }

@@ -2,9 +2,11 @@
 # Runs the Linux and the Windows build of certlist on the same inputs and compares, octet for
 # octet, standard output, the first line of standard error and the exit status.
 #   tests/cross-build/compare-builds.sh [LINUX_BUILD [WINDOWS_BUILD]]   (build, build-windows)
-# Inputs: the example bundle, the key fixtures, the fuzzing seeds and corpus when present, every
-# certificate of the machine's CA bundle one by one and all together, and the file failures.
-# The reasons of the file failures are the systems' own and differ; only their start is compared.
+# Inputs of the tools: the example bundle, the key fixtures, the fuzzing seeds when built, every
+# certificate of the machine's CA bundle one by one and all together, and the file failures (the
+# reasons are the systems' own and differ, so only their start is compared). The regression
+# corpus, over a thousand inputs, goes through the listing in-process instead, in one process per
+# build (a Wine process start costs a few tenths of a second), and the two transcripts compare.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root=$PWD
@@ -23,7 +25,7 @@ wineboot -i </dev/null >/dev/null 2>&1
 inputs=$work/inputs
 mkdir -p "$inputs"
 cp examples/cert.der "$inputs/example-bundle.der"
-for file in tests/fixtures/keys/*.der fuzz/corpus/*/* build-fuzz/seeds/certificates/*; do
+for file in tests/fixtures/keys/*.der build-fuzz/seeds/certificates/*; do
   [ -f "$file" ] && cp "$file" "$inputs/$(echo "$file" | tr / _)"
 done
 bundle=/etc/ssl/certs/ca-certificates.crt
@@ -87,5 +89,18 @@ compare "empty cert.der" "$run"
 rm -f "$run/cert.der"
 compare "no cert.der" "$run" reason
 echo "compared $lines listed lines over $((passed + failed)) inputs"
+
+# The corpus, in-process.
+"$(dirname "$linux")/fuzz/replay_corpus" --transcript "$work/corpus.linux" fuzz/corpus >/dev/null
+wine "$(dirname "$windows")/fuzz/replay_corpus.exe" --transcript "$work/corpus.windows" \
+  fuzz/corpus >/dev/null
+if cmp -s "$work/corpus.linux" "$work/corpus.windows" && [ -s "$work/corpus.linux" ]; then
+  passed=$((passed + 1))
+  echo "corpus: the same listing for all $(grep -c '^== ' "$work/corpus.linux") inputs"
+else
+  failed=$((failed + 1))
+  echo "DIFFERENT: the corpus transcripts"
+  diff "$work/corpus.linux" "$work/corpus.windows" | head -n 20 || true
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,110 @@
+#include "fuzz/listing_run_check.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "listing/listing_run.h"
+
+namespace certlist::fuzzing {
+
+namespace {
+
+class MemoryStreams final : public RunStreams {
+ public:
+  void writeOutput(std::string_view octets) override { output.append(octets); }
+  void writeError(std::string_view octets) override { error.append(octets); }
+  std::string output;
+  std::string error;
+};
+
+// The elements standing back to back in input, split over their outer lengths alone and apart
+// from the reader under test; nullopt when they do not fill it exactly. A listed input holds
+// DER certificates only, so one-octet identifiers and definite lengths suffice.
+std::optional<std::vector<Bytes>> topLevelElements(Bytes input) {
+  std::vector<Bytes> elements;
+  while (!input.empty()) {
+    if (input.size() < 2) return std::nullopt;
+    const std::uint8_t first = input[1];
+    std::size_t header = 2;
+    std::size_t length = first;
+    if (first >= 0x80) {
+      const std::size_t lengthOctets = first & 0x7Fu;
+      if (lengthOctets == 0 || lengthOctets > sizeof(std::size_t) ||
+          lengthOctets > input.size() - header) {
+        return std::nullopt;
+      }
+      length = 0;
+      for (std::size_t i = 0; i < lengthOctets; ++i) length = (length << 8) | input[header + i];
+      header += lengthOctets;
+    }
+    if (length > input.size() - header) return std::nullopt;
+    elements.push_back(input.first(header + length));
+    input = input.subspan(header + length);
+  }
+  return elements;
+}
+
+// "[subject]: " then 64 lowercase hexadecimal digits and one line feed. The subject text may
+// hold any octet, line feeds included, so only its ends are checked.
+bool isOneDigestLine(std::string_view line) {
+  constexpr std::size_t kTail = 3 + 64 + 1;  // "]: " digest "\n"
+  if (line.size() < 1 + kTail || line.front() != '[' || !line.ends_with('\n')) return false;
+  const std::string_view tail = line.substr(line.size() - kTail);
+  if (!tail.starts_with("]: ")) return false;
+  for (const char c : tail.substr(3, 64)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// A listed run against each of its certificates listed alone: every one gives one line, and
+// the listing is those lines in order.
+std::string listingProblem(Bytes input, std::string_view output) {
+  const auto elements = topLevelElements(input);
+  if (!elements) return "a run listed input that is not whole elements back to back";
+  std::string lines;
+  for (std::size_t i = 0; i < elements->size(); ++i) {
+    MemoryStreams alone;
+    const int status = listCertificates((*elements)[i], alone);
+    const std::string which = "certificate " + std::to_string(i + 1);
+    if (status != kExitSuccess || !alone.error.empty()) return which + " fails when listed alone";
+    if (!isOneDigestLine(alone.output)) return which + " does not list as \"[subject]: digest\"";
+    lines += alone.output;
+  }
+  if (lines != output) return "the listing is not the certificates' own lines in order";
+  return {};
+}
+
+}  // namespace
+
+std::string listingRunProblem(Bytes input) {
+  MemoryStreams streams;
+  const int status = listCertificates(input, streams);
+  if (status == kExitSuccess) {
+    if (!streams.error.empty()) return "a listed run wrote to standard error";
+    return listingProblem(input, streams.output);
+  }
+  if (status != kExitFailure) return "exit status " + std::to_string(status);
+  if (!streams.output.empty()) return "a failed run wrote to standard output";
+  const std::string_view error = streams.error;
+  const bool reportsACertificateText =
+      error.starts_with("panic: x509: ") || error.starts_with("panic: parsing time \"");
+  if (!reportsACertificateText) return "the report does not start with a certificate diagnostic";
+  if (error.find("\n\ntrace:\n") == std::string_view::npos || !error.ends_with('\n')) {
+    return "the report is not one diagnostic followed by its trace";
+  }
+  return {};
+}
+
+std::string listingTranscript(Bytes input) {
+  MemoryStreams streams;
+  const int status = listCertificates(input, streams);
+  return "exit " + std::to_string(status) + "\n" +
+         streams.error.substr(0, streams.error.find('\n')) + "\n" +
+         std::to_string(streams.output.size()) + " octets listed\n" + streams.output;
+}
+
+}  // namespace certlist::fuzzing

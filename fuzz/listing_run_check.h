@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "certificates/bytes.h"
+
+namespace certlist::fuzzing {
+
+// Runs the whole listing in-process on input standing for ./cert.der and checks its contract:
+// either it lists everything (exit status 0, nothing on standard error, one digest line per
+// certificate element of the input) or it reports one failure (exit status 2, nothing on
+// standard output, one report starting "panic: " with a certificate diagnostic). Returns an
+// empty text when the run kept it, else what it broke. Running out of memory throws.
+std::string listingRunProblem(Bytes input);
+
+// What the listing gives for input, for comparing two builds of it octet for octet: the exit
+// status, the first line of the report (the trace names source places, which may differ) and
+// all of the output.
+std::string listingTranscript(Bytes input);
+
+}  // namespace certlist::fuzzing
