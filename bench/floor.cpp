@@ -2,10 +2,10 @@
 //   floor [--map] [FILE]   (FILE defaults to ./cert.der)
 //
 // It reads the file into memory (by default read() into an anonymous mapping on 2 MiB pages,
-// populated up front; --map maps the file and populates it instead), splits it by the outer lengths alone, hashes
-// each TBSCertificate with libgcrypt's one-shot SHA-256 and hands each line to standard output
-// in one write. It decodes nothing else, so a listing run that does decode can be measured
-// against it.
+// populated up front; --map maps the file and populates it instead), splits it by the outer lengths
+// alone, hashes each TBSCertificate with libgcrypt's one-shot SHA-256 and hands each line to
+// standard output in one write. It decodes nothing else, so a listing run that does decode can be
+// measured against it.
 
 #include <fcntl.h>
 #include <gcrypt.h>
