@@ -121,6 +121,11 @@ void decodeCheckedName(Bytes nameElement, DecodedName& name) {
 
 namespace certlist {
 
+void AttributeViews::reserveFor(std::size_t nameElementSize) {
+  attributes_.reserve(maximumAttributes(nameElementSize));
+  decodedValues_.reserve(nameElementSize + nameElementSize / 2);
+}
+
 void AttributeViews::fill(Bytes nameElement) {
   attributes_.clear();
   decodedValues_.clear();

@@ -23,6 +23,12 @@ Check checkName(Bytes nameElement);
 // reusing its room, so that decoding one name after another allocates only while they grow.
 void decodeCheckedName(Bytes nameElement, DecodedName& name);
 
+// The most attributes a Name element of that many octets can hold: the smallest
+// AttributeTypeAndValue, 30 05 06 01 xx 13 00, takes seven.
+constexpr std::size_t maximumAttributes(std::size_t nameElementSize) {
+  return nameElementSize / 7;
+}
+
 // One attribute of a Name element that checkName accepted, as views: the content octets of its
 // type and its value text.
 struct AttributeView {
@@ -38,6 +44,9 @@ class AttributeViews {
  public:
   // Replaces the views by those of nameElement.
   void fill(Bytes nameElement);
+  // Takes up front all the room that filling with any name element of up to that many octets
+  // needs, so that no later fill allocates.
+  void reserveFor(std::size_t nameElementSize);
   std::span<const AttributeView> attributes() const { return attributes_; }
 
  private:

@@ -16,6 +16,8 @@ constexpr std::string_view kPanicPrefix = "panic: ";
 // the digest then reads on in order, which the processor foresees by itself.
 constexpr std::size_t kPrefetchedOctets = 512;
 constexpr std::string_view kTraceHeading = "trace:\n";
+// "[", "]: ", 64 hexadecimal digits, "\n".
+constexpr std::size_t kLineFraming = 1 + 3 + 64 + 1;
 
 void appendHex(std::string& out, const Sha256Digest& digest) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -89,8 +91,17 @@ int reportFailure(const Failure& failure, RunStreams& streams, const char* file,
 }
 
 void writeDigestLines(const RecordList& records, RunStreams& streams) {
+  // All the room the lines need is taken before the first is written: running out of memory
+  // must end the run before any output, never after part of the listing.
+  std::size_t largestSubject = 0;
+  for (const CertificateRecord& record : records) {
+    largestSubject = std::max(largestSubject, record.subject.size());
+  }
   std::string line;
+  line.reserve(kLineFraming + maximumNameTextSize(largestSubject));
   LineRoom room;
+  room.subject.reserveFor(largestSubject);
+  room.nameText.reserveFor(largestSubject);
   for (std::size_t index = 0; index < records.size(); ++index) {
     const CertificateRecord& record = records[index];
     if (index + 1 < records.size()) {

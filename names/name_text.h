@@ -17,6 +17,15 @@ std::string nameText(const DecodedName& name);
 // As nameText, appended to text.
 void appendNameText(std::string& text, const DecodedName& name);
 
+// The longest text a Name element of that many octets can give. A value octet becomes at most
+// three text octets (U+FFFD for an octet that is not UTF-8; a BMPString code unit of two octets
+// three octets of UTF-8, or six hexadecimal digits in the unlabelled form), and what an
+// attribute writes besides its value (label or dotted type, "=", "=#" and the re-encoded
+// header, a separator) stays within four times the octets of its type and element headers.
+constexpr std::size_t maximumNameTextSize(std::size_t nameElementSize) {
+  return 4 * nameElementSize;
+}
+
 // Writes the same text for the attributes of a checked Name element, in encoded order, without
 // grouping them into lists: the type of each attribute is looked up once, then a few passes
 // over the types write the RDNs in their order. Its room is kept from one name to the next, so
@@ -24,6 +33,10 @@ void appendNameText(std::string& text, const DecodedName& name);
 class NameTextWriter {
  public:
   void append(std::string& text, std::span<const AttributeView> attributes);
+  // Takes up front the room that writing any name element of up to that many octets needs.
+  void reserveFor(std::size_t nameElementSize) {
+    types_.reserve(maximumAttributes(nameElementSize));
+  }
 
  private:
   // For each attribute, its LabelledType, or kUnlabelled.

@@ -299,7 +299,8 @@ TEST(ListingEndToEnd, InputBeyondMemoryEndsWithAReportNotACrash) {
       sequence({set({attributeElement("2.5.4.3", der(0x0C, Octets(20u << 20, 'x')))}),
                 set({attributeElement("2.5.4.12", der(0x0C, Octets(20u << 20, 'y')))})});
   ScratchDirectory directory;
-  directory.write("cert.der", fields.certificate());
+  // A small certificate first: its line must not go out when the next one's cannot be made.
+  directory.write("cert.der", cat({CertificateFields{}.certificate(), fields.certificate()}));
   ToolOptions options;
   options.memoryLimit = std::size_t{96} << 20;
   const ToolRun run = runTool(directory.path(), options);

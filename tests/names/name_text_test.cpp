@@ -219,6 +219,50 @@ TEST(NameTextTest, WrittenFromElementsOfMixedNamesAsFromTheirDecodedNames) {
     std::string written;
     writer.append(written, views.attributes());
     EXPECT_EQ(printable(written), printable(nameText(decoded.value())));
+    EXPECT_LE(views.attributes().size(), maximumAttributes(element.size()));
+    EXPECT_LE(written.size(), maximumNameTextSize(element.size()));
+  }
+}
+
+// The listing takes the room for its lines before the first is written, from these bounds; a
+// name that outgrew them would allocate after part of the listing was out.
+TEST(NameTextTest, TheLongestTextsStayWithinTheBound) {
+  using testing::der;
+  using testing::hex;
+  using testing::Octets;
+  using testing::sequence;
+  using testing::set;
+  const auto repeated = [](const Octets& octets, std::size_t times) {
+    Octets out;
+    for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), octets.begin(), octets.end());
+    return out;
+  };
+  const Octets manyArcs = der(0x06, testing::cat({hex("2A"), repeated(hex("7F"), 120)}));
+  const struct {
+    const char* comment;
+    Octets name;
+  } rows[] = {
+      {"TeletexString octets that are not UTF-8, each U+FFFD",
+       sequence({set({testing::attributeElement("2.5.4.3", der(0x14, Octets(120, 0xE9)))})})},
+      {"lone surrogates in an unlabelled BMPString, each U+FFFD in hexadecimal",
+       sequence(
+           {set({testing::attributeElement("2.5.4.12", der(0x1E, repeated(hex("D8 00"), 60)))})})},
+      {"values that are all escapes",
+       sequence({set({testing::attributeElement("2.5.4.3", der(0x13, Octets(120, ',')))})})},
+      {"a dotted type of many three-digit arcs and an empty value",
+       sequence({set({sequence({manyArcs, der(0x13, {})})})})},
+      {"many of the smallest attributes, each in an RDN of its own",
+       sequence({repeated(set({sequence({der(0x06, hex("7F")), der(0x13, {})})}), 30)})},
+      {"many of the smallest attributes in one RDN",
+       sequence({set({repeated(sequence({der(0x06, hex("7F")), der(0x13, {})}), 30)})})},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.comment) + ": " + testing::toHex(testing::view(row.name)));
+    ASSERT_TRUE(checkName(testing::view(row.name)).ok());
+    AttributeViews views;
+    views.fill(testing::view(row.name));
+    EXPECT_LE(views.attributes().size(), maximumAttributes(row.name.size()));
+    EXPECT_LE(writtenText(row.name).size(), maximumNameTextSize(row.name.size()));
   }
 }
 
