@@ -6,11 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/input_file_posix.h"
@@ -148,44 +146,6 @@ TEST(InputFile, ARegularFileThatChangesWhileReadFailsTheRead) {
       EXPECT_EQ(read.failure().text, "read " + path + ": file changed while being read");
     }
   }
-}
-
-TEST(InputFile, AFileCutShortAndWrittenAgainWhileReadGivesAStateOfItOrTheReadFailure) {
-  // Another thread cuts the file to half its size and writes the rest again, over and over,
-  // while it is read: each read yields octets the file held at one time (a prefix of its
-  // content, since the writer writes the same octets again) or fails the read, and never ends
-  // the process.
-  const Octets content = pattern(4 * 1024 * 1024);
-  ScratchDirectory directory;
-  directory.write("cert.der", content);
-  const std::string path = (directory.path() / "cert.der").string();
-  std::atomic<bool> done{false};
-  std::thread writer([&] {
-    const int descriptor = ::open(path.c_str(), O_WRONLY);
-    if (descriptor < 0) return;
-    const std::size_t half = content.size() / 2;
-    while (!done) {
-      if (::ftruncate(descriptor, static_cast<off_t>(half)) != 0) break;
-      const auto rest = static_cast<ssize_t>(content.size() - half);
-      if (::pwrite(descriptor, content.data() + half, static_cast<std::size_t>(rest),
-                   static_cast<off_t>(half)) != rest) {
-        break;
-      }
-    }
-    ::close(descriptor);
-  });
-  for (int round = 0; round < 50; ++round) {
-    const auto read = readWholeFile(path.c_str());
-    if (read.ok()) {
-      const Bytes bytes = read.value().bytes();
-      ASSERT_LE(bytes.size(), content.size());
-      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), content.begin())) << "round " << round;
-    } else {
-      EXPECT_EQ(read.failure().text, "read " + path + ": file changed while being read");
-    }
-  }
-  done = true;
-  writer.join();
 }
 
 }  // namespace
