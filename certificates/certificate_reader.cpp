@@ -9,6 +9,7 @@
 #include "certificates/der_reader.h"
 #include "certificates/extensions.h"
 #include "certificates/name_decoding.h"
+#include "certificates/passed_elements.h"
 #include "certificates/public_key.h"
 #include "certificates/validity.h"
 
@@ -86,43 +87,21 @@ bool sameName(Bytes a, Bytes b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// Issuer names that passed checkName earlier in the read. The certificates of a bundle mostly
-// share a few issuers, and whether a name passes depends on its octets alone, so an issuer equal
-// octet for octet to one checked before needs no second check. One name per slot, the slot
-// picked by the name's size and some of its octets; a newer name takes the slot over.
-class CheckedIssuers {
- public:
-  bool contains(Bytes element) const { return sameName(slots_[slotOf(element)], element); }
-  void add(Bytes element) { slots_[slotOf(element)] = element; }
-
- private:
-  static constexpr std::size_t kSlotBits = 8;
-
-  static std::size_t slotOf(Bytes element) {
-    // Eight octets from the middle and eight from the end, where the values that tell names
-    // apart stand, and the size.
-    std::uint64_t key = element.size();
-    if (element.size() >= 16) {
-      std::uint64_t middle = 0;
-      std::uint64_t end = 0;
-      std::memcpy(&middle, element.data() + element.size() / 2, 8);
-      std::memcpy(&end, element.data() + element.size() - 8, 8);
-      key = (key * 0x9E3779B97F4A7C15u) ^ middle;
-      key = (key * 0x9E3779B97F4A7C15u) ^ end;
-    }
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
-  }
-
-  std::array<Bytes, std::size_t{1} << kSlotBits> slots_{};
+// What passed earlier in the same read: issuer names (checkName) and subjectPublicKeyInfo
+// contents (checkSubjectPublicKeyInfo). A bundle has a few dozen issuers; a log may repeat each
+// of many keys, so the keys get more slots.
+struct PassedChecks {
+  PassedElements<8> issuers;
+  PassedElements<12> publicKeys;
 };
 
 // issuer Name, kept as its element once its decoding has been checked.
-Check readIssuer(DerReader& tbs, CheckedIssuers& checkedIssuers, Bytes& issuer) {
+Check readIssuer(DerReader& tbs, PassedElements<8>& passedIssuers, Bytes& issuer) {
   const auto element = tbs.readElement(identifier::kSequence);
   if (!element) return Failure(kMalformedIssuer);
-  if (!checkedIssuers.contains(*element)) {
+  if (!passedIssuers.contains(*element)) {
     if (Check name = checkName(*element); !name.ok()) return name;
-    checkedIssuers.add(*element);
+    passedIssuers.add(*element);
   }
   issuer = *element;
   return {};
@@ -179,7 +158,7 @@ Check checkTbsTail(DerReader& tbs, std::int64_t version) {
   return checkOptionalExtensions(tbs);
 }
 
-Result<CertificateRecord> readCertificate(Bytes octets, CheckedIssuers& checkedIssuers) {
+Result<CertificateRecord> readCertificate(Bytes octets, PassedChecks& passed) {
   CertificateRecord record;
 
   // Certificate ::= SEQUENCE { tbsCertificate, signatureAlgorithm, signatureValue }
@@ -209,7 +188,7 @@ Result<CertificateRecord> readCertificate(Bytes octets, CheckedIssuers& checkedI
   }
 
   // issuer Name
-  if (auto issuer = readIssuer(tbs, checkedIssuers, record.issuer); !issuer.ok()) {
+  if (auto issuer = readIssuer(tbs, passed.issuers, record.issuer); !issuer.ok()) {
     return std::move(issuer.failure());
   }
 
@@ -226,7 +205,10 @@ Result<CertificateRecord> readCertificate(Bytes octets, CheckedIssuers& checkedI
   // subjectPublicKeyInfo SubjectPublicKeyInfo
   const auto spki = tbs.readContent(identifier::kSequence);
   if (!spki) return Failure(kMalformedSpki);
-  if (auto key = checkSubjectPublicKeyInfo(*spki); !key.ok()) return std::move(key.failure());
+  if (!passed.publicKeys.contains(*spki)) {
+    if (auto key = checkSubjectPublicKeyInfo(*spki); !key.ok()) return std::move(key.failure());
+    passed.publicKeys.add(*spki);
+  }
 
   if (auto tail = checkTbsTail(tbs, version.value()); !tail.ok()) {
     return std::move(tail.failure());
@@ -240,16 +222,16 @@ Result<CertificateRecord> readCertificate(Bytes octets, CheckedIssuers& checkedI
 }  // namespace
 
 Result<CertificateRecord> readCertificate(Bytes octets) {
-  CheckedIssuers checkedIssuers;
-  return readCertificate(octets, checkedIssuers);
+  PassedChecks passed;
+  return readCertificate(octets, passed);
 }
 
 Result<RecordList> readCertificates(Bytes input) {
   RecordList records;
-  CheckedIssuers checkedIssuers;
+  PassedChecks passed;
   Bytes rest = input;
   while (!rest.empty()) {
-    auto record = readCertificate(rest, checkedIssuers);
+    auto record = readCertificate(rest, passed);
     if (!record.ok()) return std::move(record.failure());
     rest = rest.subspan(record.value().raw.size());
     records.push_back(record.value());

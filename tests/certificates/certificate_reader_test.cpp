@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "certificates/curve_points.h"
 #include "certificates/name_decoding.h"
 #include "support/der_builder.h"
 
@@ -376,6 +377,34 @@ TEST(ReadCertificates, AnIssuerLikeOneCheckedBeforeIsStillChecked) {
   ASSERT_FALSE(records.ok());
   EXPECT_EQ(records.failure().text,
             "x509: invalid RDNSequence: invalid attribute value: invalid PrintableString");
+}
+
+TEST(ReadCertificates, AKeyLikeOneCheckedBeforeIsStillChecked) {
+  // Keys that passed are remembered too. A point that differs from a remembered one only in an
+  // early octet of X (same size, same middle, same end) lands on its slot: it must still be
+  // tested, and it is off the curve.
+  const auto ecKey = [](const Octets& point) {
+    return sequence(
+        {sequence({oid("1.2.840.10045.2.1"), oid("1.2.840.10045.3.1.7")}), bitString(point)});
+  };
+  Octets offCurve = hex(testing::kP256Generator);
+  offCurve[2] ^= 0x01;
+  CertificateFields first;
+  first.subjectPublicKeyInfo = ecKey(hex(testing::kP256Generator));
+  CertificateFields second;
+  second.serialNumber = integer(2);
+  second.subjectPublicKeyInfo = ecKey(offCurve);
+  const Octets input =
+      cat({first.certificate(), first.certificate(), second.certificate(), first.certificate()});
+  const auto records = readCertificates(view(input));
+  ASSERT_FALSE(records.ok());
+  EXPECT_EQ(records.failure().text, "x509: invalid elliptic curve public key");
+
+  // The same key in many certificates is listed each time.
+  const Octets repeated = cat({first.certificate(), first.certificate(), first.certificate()});
+  const auto listed = readCertificates(view(repeated));
+  ASSERT_TRUE(listed.ok()) << listed.failure().text;
+  EXPECT_EQ(listed.value().size(), 3u);
 }
 
 TEST(ReadCertificates, AFailureInALaterCertificateDropsTheEarlierOnes) {
