@@ -11,16 +11,21 @@ namespace {
 constexpr const char* kMalformedOid = "x509: malformed OID";
 constexpr const char* kMalformedParameters = "x509: malformed parameters";
 
-}  // namespace
+// The two fields as they stand: the algorithm's content octets, checked by the object
+// identifier rules, and the parameters element when there.
+struct AlgorithmFields {
+  Bytes algorithm;
+  std::optional<AlgorithmParameters> parameters;
+};
 
-Result<AlgorithmIdentifier> readAlgorithmIdentifier(Bytes content) {
+Result<AlgorithmFields> readAlgorithmFields(Bytes content) {
   DerReader reader(content);
-  AlgorithmIdentifier result;
+  AlgorithmFields fields;
 
   // algorithm OBJECT IDENTIFIER
-  auto algorithm = reader.readObjectIdentifier();
-  if (!algorithm) return Failure(kMalformedOid);
-  result.algorithm = std::move(*algorithm);
+  const auto algorithm = reader.readContent(identifier::kObjectIdentifier);
+  if (!algorithm || !isValidObjectIdentifierContent(*algorithm)) return Failure(kMalformedOid);
+  fields.algorithm = *algorithm;
 
   // parameters ANY DEFINED BY algorithm OPTIONAL
   if (!reader.atEnd()) {
@@ -28,9 +33,25 @@ Result<AlgorithmIdentifier> readAlgorithmIdentifier(Bytes content) {
     if (!reader.readAnyContent(parameters.identifier, parameters.content)) {
       return Failure(kMalformedParameters);
     }
-    result.parameters = parameters;
+    fields.parameters = parameters;
   }
-  return result;
+  return fields;
+}
+
+}  // namespace
+
+Result<AlgorithmIdentifier> readAlgorithmIdentifier(Bytes content) {
+  auto fields = readAlgorithmFields(content);
+  if (!fields.ok()) return std::move(fields.failure());
+  // The content passed the object identifier rules, so it has arcs.
+  return AlgorithmIdentifier{*parseObjectIdentifierContent(fields.value().algorithm),
+                             fields.value().parameters};
+}
+
+Check checkAlgorithmIdentifier(Bytes content) {
+  auto fields = readAlgorithmFields(content);
+  if (!fields.ok()) return std::move(fields.failure());
+  return {};
 }
 
 }  // namespace certlist

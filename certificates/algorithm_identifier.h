@@ -25,4 +25,8 @@ struct AlgorithmIdentifier {
 // are not looked at.
 Result<AlgorithmIdentifier> readAlgorithmIdentifier(Bytes content);
 
+// Checks an AlgorithmIdentifier as readAlgorithmIdentifier reads it, with the same failures,
+// without building the arcs of its algorithm.
+Check checkAlgorithmIdentifier(Bytes content);
+
 }  // namespace certlist

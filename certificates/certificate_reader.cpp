@@ -78,9 +78,7 @@ Check checkSignatureAlgorithms(DerReader& tbs, DerReader& certificate) {
   const auto outerAlgorithm = certificate.readContent(identifier::kSequence);
   if (!outerAlgorithm) return Failure(kMalformedAlgorithmIdentifier);
   if (!sameOctets(*innerAlgorithm, *outerAlgorithm)) return Failure(kAlgorithmIdentifiersDiffer);
-  auto signature = readAlgorithmIdentifier(*innerAlgorithm);
-  if (!signature.ok()) return std::move(signature.failure());
-  return {};
+  return checkAlgorithmIdentifier(*innerAlgorithm);
 }
 
 bool sameName(Bytes a, Bytes b) {

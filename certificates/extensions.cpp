@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -22,13 +23,21 @@ constexpr const char* kMalformedValueField = "x509: malformed extension value fi
 // RFC 5280 4.2: a certificate must not include more than one instance of an extension.
 constexpr const char* kDuplicateExtensions = "x509: certificate contains duplicate extensions";
 
-// The extnIDs seen so far. A certificate holds a handful, compared in a small array without
+// The extnIDs seen so far. Most are id-ce arcs (2.5.29.n, content 55 1D n), kept as one bit
+// each. The others a certificate holds are a handful, compared in a small array without
 // allocating; beyond that an ordered set keeps hostile inputs with millions of extensions at
 // n log n comparisons.
 class ExtensionIdSet {
  public:
   // Adds id unless an equal one (same content octets) is there; whether it was added.
   [[nodiscard]] bool insert(Bytes id) {
+    if (id.size() == 3 && id[0] == 0x55 && id[1] == 0x1D) {
+      std::uint64_t& word = idCeArcs_[id[2] / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (id[2] % 64);
+      if ((word & bit) != 0) return false;
+      word |= bit;
+      return true;
+    }
     for (std::size_t i = 0; i < firstCount_; ++i) {
       if (sameOctets(firstIds_[i], id)) return false;
     }
@@ -58,6 +67,8 @@ class ExtensionIdSet {
     }
   };
 
+  // One bit for each last octet of a three-octet 2.5.29 arc.
+  std::array<std::uint64_t, 4> idCeArcs_{};
   std::array<Bytes, 16> firstIds_{};
   std::size_t firstCount_ = 0;
   std::set<Bytes, OctetOrder> moreIds_;

@@ -33,6 +33,9 @@ TEST_P(AlgorithmIdentifierTest, ReadsOrRefuses) {
   const Octets content = hex(GetParam().content);
   EXPECT_EQ(outcome(readAlgorithmIdentifier(view(content))), GetParam().expected)
       << "content " << GetParam().content;
+  // The check without arcs, for the signature algorithms, agrees on every row.
+  EXPECT_EQ(outcome(checkAlgorithmIdentifier(view(content))), GetParam().expected)
+      << "content " << GetParam().content;
 }
 
 INSTANTIATE_TEST_SUITE_P(
