@@ -15,7 +15,7 @@ constexpr const char* kInvalidAttribute = "x509: invalid RDNSequence: invalid at
 constexpr const char* kInvalidAttributeType = "x509: invalid RDNSequence: invalid attribute type";
 constexpr const char* kInvalidAttributeValue = "x509: invalid RDNSequence: invalid attribute value";
 
-// Whether a walk tests the attribute values, or takes them as a check already passed.
+// Whether a walk tests the attribute types and values, or takes them as a check already passed.
 enum class Values { kCheck, kTrust };
 
 // Walks a Name element by the decoding steps, handing each RDN and each attribute to visitor
@@ -40,7 +40,10 @@ Check walkName(Bytes nameElement, Visitor& visitor) {
       if (!attributeContent) return Failure(kInvalidAttribute);
       DerReader attribute(*attributeContent);
       const auto type = attribute.readContent(identifier::kObjectIdentifier);
-      if (!type || !isValidObjectIdentifierContent(*type)) return Failure(kInvalidAttributeType);
+      if (!type) return Failure(kInvalidAttributeType);
+      if constexpr (values == Values::kCheck) {
+        if (!isValidObjectIdentifierContent(*type)) return Failure(kInvalidAttributeType);
+      }
       // Octets after the value element are not looked at.
       std::uint8_t valueIdentifier = 0;
       Bytes valueContent;

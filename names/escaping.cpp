@@ -60,10 +60,15 @@ void appendEscapedAttributeValue(std::string& text, std::string_view value) {
   std::size_t runStart = 0;
   std::size_t offset = 0;
   while (offset < value.size()) {
+    // Most values are plain ASCII from end to end.
+    while (classOf(value[offset]) == OctetClass::plain) {
+      if (++offset == value.size()) {
+        text.append(value.data() + runStart, offset - runStart);
+        return;
+      }
+    }
     const OctetClass octetClass = classOf(value[offset]);
-    if (octetClass == OctetClass::plain) {
-      ++offset;
-    } else if (octetClass != OctetClass::nonAscii) {
+    if (octetClass != OctetClass::nonAscii) {
       if (needsEscape(octetClass, offset, value.size())) {
         text.append(value.data() + runStart, offset - runStart);
         text += '\\';

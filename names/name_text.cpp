@@ -35,7 +35,7 @@ constexpr std::array<LabelledType, 7> kListsAsWritten = {
     LabelledType::countryName,
 };
 
-// Stands for a type without a label among the LabelledType values.
+// Stands for a type without a label among the LabelledType values, all below 32.
 constexpr std::uint32_t kUnlabelled = 0;
 
 // Writes the RDNs of the arranged list one after another, "," between them.
@@ -61,14 +61,23 @@ class RdnWriter {
 }  // namespace
 
 void NameTextWriter::append(std::string& text, std::span<const AttributeView> attributes) {
+  // One pass looks up every type and notes which labelled types occur; a list type that does
+  // not occur, as most do not, costs no pass of its own.
   types_.clear();
+  std::uint32_t present = 0;
   for (const AttributeView& attribute : attributes) {
     const std::optional<LabelledType> labelled = labelledTypeOfContent(attribute.type);
-    types_.push_back(labelled ? static_cast<std::uint32_t>(*labelled) : kUnlabelled);
+    const std::uint32_t type = labelled ? static_cast<std::uint32_t>(*labelled) : kUnlabelled;
+    types_.push_back(type);
+    present |= std::uint32_t{1} << type;
   }
+  const auto occurs = [present](LabelledType type) {
+    return (present & (std::uint32_t{1} << static_cast<std::uint32_t>(type))) != 0;
+  };
   RdnWriter rdns(text);
   // serialNumber and commonName: the last value of each, written when it is not empty.
   for (const LabelledType single : {LabelledType::serialNumber, LabelledType::commonName}) {
+    if (!occurs(single)) continue;
     std::string_view last;
     for (std::size_t i = 0; i < attributes.size(); ++i) {
       if (types_[i] == static_cast<std::uint32_t>(single)) last = attributes[i].value;
@@ -79,6 +88,7 @@ void NameTextWriter::append(std::string& text, std::span<const AttributeView> at
   }
   // Each list type: all its values as members of one RDN, in certificate order.
   for (const LabelledType list : kListsAsWritten) {
+    if (!occurs(list)) continue;
     bool firstMember = true;
     for (std::size_t i = 0; i < attributes.size(); ++i) {
       if (types_[i] != static_cast<std::uint32_t>(list)) continue;
@@ -92,6 +102,7 @@ void NameTextWriter::append(std::string& text, std::span<const AttributeView> at
     }
   }
   // The other attributes, one RDN each, the last in the certificate first.
+  if ((present & (std::uint32_t{1} << kUnlabelled)) == 0) return;
   for (std::size_t i = attributes.size(); i > 0; --i) {
     if (types_[i - 1] != kUnlabelled) continue;
     rdns.beginRdn();
