@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "certificates/bytes.h"
-#include "certificates/object_identifier.h"
 #include "certificates/result.h"
 
 namespace certlist {
@@ -16,17 +15,15 @@ struct AlgorithmParameters {
 };
 
 // AlgorithmIdentifier ::= SEQUENCE { algorithm OBJECT IDENTIFIER, parameters ANY OPTIONAL }
+// The algorithm is the content octets of its OBJECT IDENTIFIER, which passed the object
+// identifier rules; hasArcs tells which algorithm it names.
 struct AlgorithmIdentifier {
-  ObjectIdentifier algorithm;
+  Bytes algorithm;
   std::optional<AlgorithmParameters> parameters;
 };
 
 // Reads an AlgorithmIdentifier from the content of its SEQUENCE. Octets after the parameters
 // are not looked at.
 Result<AlgorithmIdentifier> readAlgorithmIdentifier(Bytes content);
-
-// Checks an AlgorithmIdentifier as readAlgorithmIdentifier reads it, with the same failures,
-// without building the arcs of its algorithm.
-Check checkAlgorithmIdentifier(Bytes content);
 
 }  // namespace certlist

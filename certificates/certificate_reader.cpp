@@ -78,7 +78,9 @@ Check checkSignatureAlgorithms(DerReader& tbs, DerReader& certificate) {
   const auto outerAlgorithm = certificate.readContent(identifier::kSequence);
   if (!outerAlgorithm) return Failure(kMalformedAlgorithmIdentifier);
   if (!sameOctets(*innerAlgorithm, *outerAlgorithm)) return Failure(kAlgorithmIdentifiersDiffer);
-  return checkAlgorithmIdentifier(*innerAlgorithm);
+  auto signature = readAlgorithmIdentifier(*innerAlgorithm);
+  if (!signature.ok()) return std::move(signature.failure());
+  return {};
 }
 
 bool sameName(Bytes a, Bytes b) {

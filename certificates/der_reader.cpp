@@ -110,4 +110,24 @@ std::optional<ObjectIdentifier> parseObjectIdentifierContent(Bytes content) {
   return oid;
 }
 
+bool hasArcs(Bytes validContent, std::span<const std::uint32_t> arcs) {
+  std::size_t next = 0;  // the next arc to compare
+  std::uint32_t value = 0;
+  for (const std::uint8_t octet : validContent) {
+    value = (value << 7) | (octet & 0x7F);
+    if ((octet & 0x80) != 0) continue;
+    if (next == 0) {
+      // X.690 8.19.4: the first sub-identifier packs the first two arcs.
+      const std::uint32_t first = value < 80 ? value / 40 : 2;
+      if (arcs.size() < 2 || arcs[0] != first || arcs[1] != value - 40 * first) return false;
+      next = 2;
+    } else {
+      if (next == arcs.size() || arcs[next] != value) return false;
+      ++next;
+    }
+    value = 0;
+  }
+  return next == arcs.size();
+}
+
 }  // namespace certlist

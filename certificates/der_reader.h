@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "certificates/bytes.h"
 #include "certificates/object_identifier.h"
@@ -211,5 +212,9 @@ inline bool DerReader::skipOptional(std::uint8_t identifier) {
 
 // Whether the object identifier rules hold for a content, without building its arcs.
 [[nodiscard]] bool isValidObjectIdentifierContent(Bytes content);
+
+// Whether a content that passed the object identifier rules has exactly these arcs, compared
+// sub-identifier by sub-identifier without building them; superfluous 0x80 octets change no arc.
+[[nodiscard]] bool hasArcs(Bytes validContent, std::span<const std::uint32_t> arcs);
 
 }  // namespace certlist

@@ -76,8 +76,8 @@ constexpr TestedCurve kTestedCurves[] = {
 
 constexpr std::uint8_t kUncompressedPoint = 0x04;
 
-bool isAlgorithm(const ObjectIdentifier& oid, KnownArcs arcs) {
-  return std::ranges::equal(oid.arcs, arcs);
+bool isAlgorithm(Bytes oidContent, KnownArcs arcs) {
+  return hasArcs(oidContent, arcs);
 }
 
 // Whether a big-endian value of the prime's size lies below the prime.
@@ -152,11 +152,11 @@ Check checkEcKey(const std::optional<AlgorithmParameters>& parameters, Bytes key
   if (!parameters || parameters->identifier != identifier::kObjectIdentifier) {
     return Failure(kInvalidEcParameters);
   }
-  const auto namedCurve = parseObjectIdentifierContent(parameters->content);
-  if (!namedCurve) return Failure(kInvalidEcParameters);
+  const Bytes namedCurve = parameters->content;
+  if (!isValidObjectIdentifierContent(namedCurve)) return Failure(kInvalidEcParameters);
   // ECPoint ::= OCTET STRING, here the uncompressed form of SEC 1 2.3.3
   for (const TestedCurve& curve : kTestedCurves) {
-    if (!isAlgorithm(*namedCurve, curve.oid)) continue;
+    if (!isAlgorithm(namedCurve, curve.oid)) continue;
     if (!isValidPoint(curve, keyOctets)) return Failure(kInvalidEcKey);
     return {};
   }
@@ -173,7 +173,7 @@ Check checkEd25519Key(const std::optional<AlgorithmParameters>& parameters, Byte
 }  // namespace
 
 Check checkSubjectPublicKey(const AlgorithmIdentifier& algorithm, const BitString& key) {
-  const ObjectIdentifier& oid = algorithm.algorithm;
+  const Bytes oid = algorithm.algorithm;
   if (isAlgorithm(oid, kRsaEncryption)) return checkRsaKey(algorithm.parameters, key.octets);
   if (isAlgorithm(oid, kDsa)) return checkDsaKey(algorithm.parameters, key.octets);
   if (isAlgorithm(oid, kEcPublicKey)) return checkEcKey(algorithm.parameters, key.octets);

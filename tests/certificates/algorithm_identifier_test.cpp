@@ -33,9 +33,6 @@ TEST_P(AlgorithmIdentifierTest, ReadsOrRefuses) {
   const Octets content = hex(GetParam().content);
   EXPECT_EQ(outcome(readAlgorithmIdentifier(view(content))), GetParam().expected)
       << "content " << GetParam().content;
-  // The check without arcs, for the signature algorithms, agrees on every row.
-  EXPECT_EQ(outcome(checkAlgorithmIdentifier(view(content))), GetParam().expected)
-      << "content " << GetParam().content;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,8 +67,7 @@ TEST(AlgorithmIdentifier, HandsOutAlgorithmAndParameters) {
   const Octets content = hex("06 09 2A 86 48 86 F7 0D 01 01 01 04 02 AB CD");
   const auto algorithm = readAlgorithmIdentifier(view(content));
   ASSERT_TRUE(algorithm.ok());
-  EXPECT_EQ(algorithm.value().algorithm.arcs,
-            (std::vector<std::uint32_t>{1, 2, 840, 113549, 1, 1, 1}));
+  EXPECT_EQ(testing::toHex(algorithm.value().algorithm), "2a864886f70d010101");
   ASSERT_TRUE(algorithm.value().parameters.has_value());
   EXPECT_EQ(algorithm.value().parameters->identifier, 0x04);
   EXPECT_EQ(testing::toHex(algorithm.value().parameters->content), "abcd");

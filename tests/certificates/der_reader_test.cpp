@@ -252,6 +252,19 @@ TEST_P(ObjectIdentifierTest, SplitsIntoArcs) {
   } else {
     ASSERT_TRUE(oid.has_value()) << "content " << row.content;
     EXPECT_EQ(oid->arcs, row.arcs) << "content " << row.content;
+
+    // The comparison without building arcs agrees, and tells one arc more, one fewer or one
+    // changed.
+    const Octets content = hex(row.content);
+    EXPECT_TRUE(hasArcs(view(content), row.arcs)) << "content " << row.content;
+    std::vector<std::uint32_t> longer = row.arcs;
+    longer.push_back(0);
+    EXPECT_FALSE(hasArcs(view(content), longer)) << "content " << row.content;
+    const std::vector<std::uint32_t> shorter(row.arcs.begin(), row.arcs.end() - 1);
+    EXPECT_FALSE(hasArcs(view(content), shorter)) << "content " << row.content;
+    std::vector<std::uint32_t> changed = row.arcs;
+    ++changed.back();
+    EXPECT_FALSE(hasArcs(view(content), changed)) << "content " << row.content;
   }
 }
 

@@ -34,7 +34,9 @@ struct RecogniseRow {
   std::optional<Kind> expected;
 };
 
-void PrintTo(const RecogniseRow& row, std::ostream* out) { *out << row.dotted; }
+void PrintTo(const RecogniseRow& row, std::ostream* out) {
+  *out << row.dotted;
+}
 
 class RecogniseExtensionTest : public ::testing::TestWithParam<RecogniseRow> {};
 
