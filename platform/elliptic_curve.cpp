@@ -19,6 +19,10 @@ struct Curve {
   std::size_t fieldSize;  // octets of one coordinate
   gcry_ctx_t context = nullptr;
   gcry_mpi_t prime = nullptr;
+  // The point under test. Its coordinates keep their room from one test to the next, so a test
+  // allocates only the two values it scans; the run is single-threaded.
+  gcry_mpi_point_t point = nullptr;
+  gcry_mpi_t one = nullptr;
 };
 
 // Building a curve context is costly next to testing one point, so each is built once and kept
@@ -32,17 +36,19 @@ Curve build(const char* name, std::size_t fieldSize) {
     return curve;
   }
   curve.prime = gcry_mpi_ec_get_mpi("p", curve.context, 1);
+  curve.point = gcry_mpi_point_new(0);
+  curve.one = gcry_mpi_set_ui(nullptr, 1);
   return curve;
 }
 
-const Curve& namedCurve(NamedCurve curve) {
-  static const Curve kCurves[] = {
+Curve& namedCurve(NamedCurve curve) {
+  static Curve curves[] = {
       build("NIST P-224", 28),
       build("NIST P-256", 32),
       build("NIST P-384", 48),
       build("NIST P-521", 66),
   };
-  return kCurves[static_cast<int>(curve)];
+  return curves[static_cast<int>(curve)];
 }
 
 // An unsigned big-endian integer of the octets; null when the library refuses them.
@@ -57,8 +63,11 @@ gcry_mpi_t unsignedInteger(Bytes octets) {
 }  // namespace
 
 bool isPointOnNamedCurve(NamedCurve which, Bytes point) {
-  const Curve& curve = namedCurve(which);
-  if (curve.context == nullptr || curve.prime == nullptr) return false;
+  Curve& curve = namedCurve(which);
+  if (curve.context == nullptr || curve.prime == nullptr || curve.point == nullptr ||
+      curve.one == nullptr) {
+    return false;
+  }
   // Only the uncompressed form 04 || X || Y, each coordinate at the curve's full field size.
   if (point.size() != 1 + 2 * curve.fieldSize || point[0] != kUncompressedForm) return false;
   gcry_mpi_t x = unsignedInteger(point.subspan(1, curve.fieldSize));
@@ -67,12 +76,9 @@ bool isPointOnNamedCurve(NamedCurve which, Bytes point) {
   // The library reduces coordinates modulo p; a coordinate not below p is no field element.
   if (x != nullptr && y != nullptr && gcry_mpi_cmp(x, curve.prime) < 0 &&
       gcry_mpi_cmp(y, curve.prime) < 0) {
-    // The point takes x and y over and frees them with itself.
-    gcry_mpi_point_t affine = gcry_mpi_point_snatch_set(nullptr, x, y, gcry_mpi_set_ui(nullptr, 1));
-    x = nullptr;
-    y = nullptr;
-    onCurve = gcry_mpi_ec_curve_point(affine, curve.context) != 0;
-    gcry_mpi_point_release(affine);
+    // Affine coordinates: Z = 1. The point copies the values into its own room.
+    gcry_mpi_point_set(curve.point, x, y, curve.one);
+    onCurve = gcry_mpi_ec_curve_point(curve.point, curve.context) != 0;
   }
   gcry_mpi_release(x);
   gcry_mpi_release(y);
