@@ -1,14 +1,15 @@
 // Writes a bundle of realistic certificates for throughput runs, the same octets for the same
 // seed on every machine:
-//   make_workload COUNT SEED FILE
+//   make_workload COUNT SEED FILE [EC-KEYS]
 //
 // The mix follows what trust stores, scans and certificate-log extracts hold: RSA 2048 and 4096
 // and EC P-256 and P-384 keys, three to eight subject attributes (labelled and not, mostly
 // PrintableString, some UTF8String with non-ASCII text, a few BMPString and IA5String values),
 // one to fifty DNS names, the usual extensions with a signed certificate timestamp list, and
 // about one certificate in eight a CA. Every key passes the tool's key checks: the EC points
-// are multiples of the base point, computed up front. Serial numbers are random, so every
-// TBSCertificate is distinct.
+// are multiples of the base point. EC-KEYS points per curve (64 by default) are computed up
+// front and drawn at random, as a log repeats keys; EC-KEYS 0 gives every EC certificate a key
+// of its own. Serial numbers are random, so every TBSCertificate is distinct.
 
 #include <gcrypt.h>
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -179,43 +181,61 @@ class DerWriter {
   std::vector<std::size_t> open_;
 };
 
-// Points k * G of a curve in the uncompressed form, k = 2, 3, ...
-std::vector<Octets> curvePoints(const char* curveName, std::size_t fieldSize, std::size_t count) {
-  gcry_ctx_t context = nullptr;
-  if (gcry_mpi_ec_new(&context, nullptr, curveName) != 0) {
-    std::fprintf(stderr, "libgcrypt has no curve %s\n", curveName);
-    std::exit(1);
+// The points k * G of a curve in the uncompressed form, k = 2, 3, ..., one after another: each
+// is the one before plus G, far quicker than a multiplication each.
+class CurvePoints {
+ public:
+  CurvePoints(const char* curveName, std::size_t fieldSize) : fieldSize_(fieldSize) {
+    if (gcry_mpi_ec_new(&context_, nullptr, curveName) != 0) {
+      std::fprintf(stderr, "libgcrypt has no curve %s\n", curveName);
+      std::exit(1);
+    }
+    generator_ = gcry_mpi_ec_get_point("g", context_, 1);
+    current_ = gcry_mpi_point_new(0);
+    sum_ = gcry_mpi_point_new(0);
+    gcry_mpi_ec_add(current_, generator_, generator_, context_);
   }
-  gcry_mpi_point_t generator = gcry_mpi_ec_get_point("g", context, 1);
-  std::vector<Octets> points;
-  for (std::size_t k = 2; points.size() < count; ++k) {
-    gcry_mpi_t scalar = gcry_mpi_set_ui(nullptr, static_cast<unsigned long>(k));
-    gcry_mpi_point_t point = gcry_mpi_point_new(0);
-    gcry_mpi_ec_mul(point, scalar, generator, context);
+  CurvePoints(const CurvePoints&) = delete;
+  CurvePoints& operator=(const CurvePoints&) = delete;
+  ~CurvePoints() {
+    gcry_mpi_point_release(sum_);
+    gcry_mpi_point_release(current_);
+    gcry_mpi_point_release(generator_);
+    gcry_ctx_release(context_);
+  }
+
+  Octets next() {
+    Octets encoded(1 + 2 * fieldSize_, 0);
+    encoded[0] = 0x04;
     gcry_mpi_t x = gcry_mpi_new(0);
     gcry_mpi_t y = gcry_mpi_new(0);
-    if (gcry_mpi_ec_get_affine(x, y, point, context) == 0) {
-      Octets encoded(1 + 2 * fieldSize, 0);
-      encoded[0] = 0x04;
-      std::size_t written = 0;
-      std::size_t xSize = 0;
-      std::size_t ySize = 0;
-      gcry_mpi_print(GCRYMPI_FMT_USG, nullptr, 0, &xSize, x);
-      gcry_mpi_print(GCRYMPI_FMT_USG, nullptr, 0, &ySize, y);
-      gcry_mpi_print(GCRYMPI_FMT_USG, encoded.data() + 1 + fieldSize - xSize, xSize, &written, x);
-      gcry_mpi_print(GCRYMPI_FMT_USG, encoded.data() + 1 + 2 * fieldSize - ySize, ySize, &written,
-                     y);
-      points.push_back(std::move(encoded));
+    if (gcry_mpi_ec_get_affine(x, y, current_, context_) != 0) {
+      std::fprintf(stderr, "a multiple of G at infinity\n");
+      std::exit(1);
     }
+    std::size_t written = 0;
+    std::size_t xSize = 0;
+    std::size_t ySize = 0;
+    gcry_mpi_print(GCRYMPI_FMT_USG, nullptr, 0, &xSize, x);
+    gcry_mpi_print(GCRYMPI_FMT_USG, nullptr, 0, &ySize, y);
+    gcry_mpi_print(GCRYMPI_FMT_USG, encoded.data() + 1 + fieldSize_ - xSize, xSize, &written, x);
+    gcry_mpi_print(GCRYMPI_FMT_USG, encoded.data() + 1 + 2 * fieldSize_ - ySize, ySize, &written,
+                   y);
     gcry_mpi_release(x);
     gcry_mpi_release(y);
-    gcry_mpi_point_release(point);
-    gcry_mpi_release(scalar);
+    // The sum goes to a point of its own, then takes the place of the current one.
+    gcry_mpi_ec_add(sum_, current_, generator_, context_);
+    std::swap(current_, sum_);
+    return encoded;
   }
-  gcry_mpi_point_release(generator);
-  gcry_ctx_release(context);
-  return points;
-}
+
+ private:
+  std::size_t fieldSize_;
+  gcry_ctx_t context_ = nullptr;
+  gcry_mpi_point_t generator_ = nullptr;
+  gcry_mpi_point_t current_ = nullptr;
+  gcry_mpi_point_t sum_ = nullptr;
+};
 
 // Words that names are made of.
 constexpr std::array<std::string_view, 32> kOrganizationWords = {
@@ -415,12 +435,39 @@ KeyKind randomKeyKind(Random& random) {
   return KeyKind::kP384;
 }
 
-struct CurvePools {
-  std::vector<Octets> p256;
-  std::vector<Octets> p384;
+// Where the EC keys come from: a pool of points per curve, each drawn at random as keys are
+// shared in real bundles, or, with no pool, a point of its own for every key.
+class CurveKeys {
+ public:
+  explicit CurveKeys(std::size_t poolSize)
+      : p256_("NIST P-256", 32),
+        p384_("NIST P-384", 48),
+        p256Pool_(pool(p256_, poolSize)),
+        p384Pool_(pool(p384_, poolSize)) {}
+
+  const Octets& next(KeyKind key, Random& random) {
+    const bool p256 = key == KeyKind::kP256;
+    const std::vector<Octets>& pool = p256 ? p256Pool_ : p384Pool_;
+    if (!pool.empty()) return pool[random.below(pool.size())];
+    distinct_ = (p256 ? p256_ : p384_).next();
+    return distinct_;
+  }
+
+ private:
+  static std::vector<Octets> pool(CurvePoints& points, std::size_t size) {
+    std::vector<Octets> octets;
+    while (octets.size() < size) octets.push_back(points.next());
+    return octets;
+  }
+
+  CurvePoints p256_;
+  CurvePoints p384_;
+  std::vector<Octets> p256Pool_;
+  std::vector<Octets> p384Pool_;
+  Octets distinct_;
 };
 
-void subjectPublicKeyInfo(DerWriter& out, Random& random, KeyKind key, const CurvePools& pools) {
+void subjectPublicKeyInfo(DerWriter& out, Random& random, KeyKind key, CurveKeys& curveKeys) {
   out.open(0x30);
   out.open(0x30);
   if (key == KeyKind::kRsa2048 || key == KeyKind::kRsa4096) {
@@ -442,9 +489,8 @@ void subjectPublicKeyInfo(DerWriter& out, Random& random, KeyKind key, const Cur
   out.oid(kEcPublicKey);
   out.oid(key == KeyKind::kP256 ? kP256Oid : kP384Oid);
   out.close();
-  const std::vector<Octets>& pool = key == KeyKind::kP256 ? pools.p256 : pools.p384;
   Octets content{0};
-  const Octets& point = pool[random.below(pool.size())];
+  const Octets& point = curveKeys.next(key, random);
   content.insert(content.end(), point.begin(), point.end());
   out.element(0x03, content);
   out.close();
@@ -637,9 +683,8 @@ void extensions(DerWriter& out, Random& random, bool ca, const Issuer& issuer,
 
 class WorkloadWriter {
  public:
-  WorkloadWriter(std::uint64_t seed)
-      : random_(seed),
-        pools_{curvePoints("NIST P-256", 32, 64), curvePoints("NIST P-384", 48, 64)} {
+  WorkloadWriter(std::uint64_t seed, std::size_t curvePoolSize)
+      : random_(seed), curveKeys_(curvePoolSize) {
     // Issuing CAs the leaves share, as in real bundles.
     for (std::size_t i = 0; i < 48; ++i) {
       Issuer issuer;
@@ -688,7 +733,7 @@ class WorkloadWriter {
     utcOrGeneralizedTime(out, year + (ca ? random_.between(10, 30) : 1), month, day, second);
     out.close();
     out.raw(subject.octets());
-    subjectPublicKeyInfo(out, random_, key, pools_);
+    subjectPublicKeyInfo(out, random_, key, curveKeys_);
     extensions(out, random_, ca, issuer, commonName, domain);
     out.close();
     algorithmFor(out, signer);
@@ -699,7 +744,7 @@ class WorkloadWriter {
 
  private:
   Random random_;
-  CurvePools pools_;
+  CurveKeys curveKeys_;
   std::vector<Issuer> issuers_;
   DerWriter certificate_;
 };
@@ -707,12 +752,13 @@ class WorkloadWriter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: make_workload COUNT SEED FILE\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: make_workload COUNT SEED FILE [EC-KEYS]\n");
     return 1;
   }
   const std::size_t count = std::strtoull(argv[1], nullptr, 10);
   const std::uint64_t seed = std::strtoull(argv[2], nullptr, 10);
+  const std::size_t curvePoolSize = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 64;
   if (!gcry_check_version(GCRYPT_VERSION)) return 1;
   gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
 
@@ -721,7 +767,7 @@ int main(int argc, char** argv) {
     std::perror(argv[3]);
     return 1;
   }
-  WorkloadWriter workload(seed);
+  WorkloadWriter workload(seed, curvePoolSize);
   Octets buffer;
   buffer.reserve(1 << 22);
   std::size_t total = 0;

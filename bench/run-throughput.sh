@@ -6,14 +6,16 @@
 # taken against the faster of the two medians. Prints medians, certificates and MB per second,
 # peak RSS and the ratio for each workload size, then how the time per certificate grows.
 #   bench/run-throughput.sh [COUNT...]          (default: 10000 100000 1000000)
-# Environment: RUNS (runs of each program per case, default 5), SEED (default 1), WORK (where
-# the workloads and outputs go, default build-bench/throughput; 1,000,000 certificates take
-# 1.5 GB), KEEP=1 keeps the workloads for a later run, CERTLIST=PATH measures another build of
-# the tool (an older one, say) against the same floor.
+# Environment: RUNS (runs of each program per case, default 5), SEED (default 1), EC_KEYS (EC
+# points per curve that the keys are drawn from, default 64; 0 gives every EC key its own),
+# WORK (where the workloads and outputs go, default build-bench/throughput; 1,000,000
+# certificates take 1.5 GB), KEEP=1 keeps the workloads for a later run, CERTLIST=PATH measures
+# another build of the tool (an older one, say) against the same floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-5}
 seed=${SEED:-1}
+ecKeys=${EC_KEYS:-64}
 build=build-bench
 work=${WORK:-$build/throughput}
 counts=("$@")
@@ -47,8 +49,8 @@ echo "ratio: median wall time / the faster floor's; limit: 1.1 x file size + 64 
 printf '%-9s %-6s %9s %-10s %9s %11s %8s %9s %9s %8s\n' certs output "file MB" program \
   "median s" "certs/s" "MB/s" "RSS MiB" "limit MiB" ratio
 for count in "${counts[@]}"; do
-  input=$work/cert-$count-$seed.der
-  [ -f "$input" ] || "$build/bench/make_workload" "$count" "$seed" "$input" >/dev/null
+  input=$work/cert-$count-$seed-$ecKeys.der
+  [ -f "$input" ] || "$build/bench/make_workload" "$count" "$seed" "$input" "$ecKeys" >/dev/null
   ln -sf "$input" "$work/cert.der"
   size=$(stat -L -c %s "$input")
 
