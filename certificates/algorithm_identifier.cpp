@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "certificates/der_reader.h"
+#include "der/der_reader.h"
 
 namespace certlist {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "certificates/bytes.h"
-#include "certificates/result.h"
+#include "der/bytes.h"
+#include "der/result.h"
 
 namespace certlist {
 

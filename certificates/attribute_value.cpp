@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "certificates/der_reader.h"
-#include "certificates/utf8.h"
+#include "der/der_reader.h"
+#include "der/utf8.h"
 
 namespace certlist {
 

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "certificates/algorithm_identifier.h"
-#include "certificates/der_reader.h"
 #include "certificates/extensions.h"
 #include "certificates/name_decoding.h"
 #include "certificates/passed_elements.h"
 #include "certificates/public_key.h"
 #include "certificates/validity.h"
+#include "der/der_reader.h"
 
 namespace certlist {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "certificates/bytes.h"
 #include "certificates/certificate_record.h"
 #include "certificates/record_list.h"
-#include "certificates/result.h"
+#include "der/bytes.h"
+#include "der/result.h"
 
 namespace certlist {
 

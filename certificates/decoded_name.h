@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "certificates/object_identifier.h"
+#include "der/object_identifier.h"
 
 namespace certlist {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "certificates/bytes.h"
-#include "certificates/der_reader.h"
+#include "der/bytes.h"
+#include "der/der_reader.h"
 
 namespace certlist {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <iterator>
 
-#include "certificates/der_reader.h"
 #include "certificates/extension_object_identifier.h"
 #include "certificates/general_name.h"
+#include "der/der_reader.h"
 
 namespace certlist {
 

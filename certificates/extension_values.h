@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "certificates/bytes.h"
-#include "certificates/result.h"
+#include "der/bytes.h"
+#include "der/result.h"
 
 namespace certlist {
 

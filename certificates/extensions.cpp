@@ -8,9 +8,9 @@
 #include <optional>
 #include <set>
 
-#include "certificates/der_reader.h"
 #include "certificates/extension_object_identifier.h"
 #include "certificates/extension_values.h"
+#include "der/der_reader.h"
 
 namespace certlist {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "certificates/attribute_value.h"
-#include "certificates/der_reader.h"
+#include "der/der_reader.h"
 
 namespace certlist {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "certificates/bytes.h"
 #include "certificates/decoded_name.h"
-#include "certificates/result.h"
+#include "der/bytes.h"
+#include "der/result.h"
 
 namespace certlist {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "certificates/bytes.h"
+#include "der/bytes.h"
 
 namespace certlist {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "certificates/algorithm_identifier.h"
-#include "certificates/der_reader.h"
-#include "certificates/result.h"
+#include "der/der_reader.h"
+#include "der/result.h"
 
 namespace certlist {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "certificates/der_reader.h"
+#include "der/der_reader.h"
 
 namespace certlist {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "certificates/bytes.h"
-#include "certificates/result.h"
+#include "der/bytes.h"
+#include "der/result.h"
 
 namespace certlist {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "certificates/bytes.h"
+#include "der/bytes.h"
 
 namespace certlist::fuzzing {
 

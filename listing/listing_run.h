@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "certificates/bytes.h"
 #include "certificates/certificate_record.h"
-#include "certificates/failure.h"
 #include "certificates/record_list.h"
+#include "der/bytes.h"
+#include "der/failure.h"
 
 namespace certlist {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "certificates/object_identifier.h"
+#include "der/object_identifier.h"
 #include "names/grouped_name.h"
 
 namespace certlist {

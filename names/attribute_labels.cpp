@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "certificates/der_reader.h"
+#include "der/der_reader.h"
 
 namespace certlist {
 

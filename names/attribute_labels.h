@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "certificates/bytes.h"
-#include "certificates/object_identifier.h"
+#include "der/bytes.h"
+#include "der/object_identifier.h"
 
 namespace certlist {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "certificates/object_identifier.h"
+#include "der/object_identifier.h"
 
 namespace certlist {
 

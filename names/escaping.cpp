@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "certificates/utf8.h"
+#include "der/utf8.h"
 
 namespace certlist {
 

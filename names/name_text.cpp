@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "certificates/der_reader.h"
+#include "der/der_reader.h"
 #include "names/arranged_rdns.h"
 #include "names/attribute_labels.h"
 #include "names/attribute_text.h"

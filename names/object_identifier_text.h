@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "certificates/object_identifier.h"
+#include "der/object_identifier.h"
 
 namespace certlist {
 

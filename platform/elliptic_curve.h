@@ -1,6 +1,6 @@
 #pragma once
 
-#include "certificates/bytes.h"
+#include "der/bytes.h"
 
 namespace certlist {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "certificates/failure.h"
+#include "der/failure.h"
 
 namespace certlist {
 

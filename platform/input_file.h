@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "certificates/bytes.h"
-#include "certificates/result.h"
+#include "der/bytes.h"
+#include "der/result.h"
 #include "platform/bulk_memory.h"
 
 namespace certlist {

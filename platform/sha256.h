@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "certificates/bytes.h"
+#include "der/bytes.h"
 
 namespace certlist {
 

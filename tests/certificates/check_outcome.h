@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "certificates/result.h"
+#include "der/result.h"
 
 namespace certlist::testing {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "certificates/decoded_name.h"
-#include "certificates/utf8.h"
+#include "der/utf8.h"
 #include "support/der_builder.h"
 
 namespace certlist::name_testing {

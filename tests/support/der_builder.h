@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "certificates/bytes.h"
+#include "der/bytes.h"
 
 namespace certlist::testing {
 

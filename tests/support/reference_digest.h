@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "certificates/bytes.h"
+#include "der/bytes.h"
 
 namespace certlist::testing {
 

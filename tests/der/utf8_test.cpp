@@ -1,4 +1,4 @@
-#include "certificates/utf8.h"
+#include "der/utf8.h"
 
 #include <gtest/gtest.h>
 

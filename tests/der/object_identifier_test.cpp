@@ -1,4 +1,4 @@
-#include "certificates/object_identifier.h"
+#include "der/object_identifier.h"
 
 #include <gtest/gtest.h>
 

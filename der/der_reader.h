@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "certificates/bytes.h"
-#include "certificates/object_identifier.h"
+#include "der/bytes.h"
+#include "der/object_identifier.h"
 
 namespace certlist {
 

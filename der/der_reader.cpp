@@ -1,4 +1,4 @@
-#include "certificates/der_reader.h"
+#include "der/der_reader.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "certificates/failure.h"
+#include "der/failure.h"
 
 namespace certlist {
 
