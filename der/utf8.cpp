@@ -1,6 +1,7 @@
 #include "der/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace certlist {
 
@@ -36,6 +37,13 @@ LeadOctet leadOctet(std::uint8_t octet) {
   return {0, 0, 0};
 }
 
+// Whether any of the eight octets at octets has its high bit set.
+bool hasNonAsciiOctet(const char* octets) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, octets, sizeof word);
+  return (word & 0x8080808080808080u) != 0;
+}
+
 }  // namespace
 
 std::size_t wellFormedSequenceLength(std::string_view text, std::size_t offset) {
@@ -54,6 +62,9 @@ std::size_t wellFormedSequenceLength(std::string_view text, std::size_t offset) 
 bool isWellFormedUtf8(std::string_view text) {
   std::size_t offset = 0;
   while (offset < text.size()) {
+    // Runs of ASCII, eight octets at a time: most values are nothing else.
+    while (text.size() - offset >= 8 && !hasNonAsciiOctet(text.data() + offset)) offset += 8;
+    if (offset == text.size()) break;
     const std::size_t length = wellFormedSequenceLength(text, offset);
     if (length == 0) return false;
     offset += length;

@@ -84,6 +84,17 @@ TEST(Utf8Test, IsWellFormedUtf8JudgesTheWholeText) {
       {"\xC3\xA9\x80", false},              // a stray continuation octet after a good sequence
       {"ok\xE2\x82", false},                // cut short at the end
       {"\xED\xA0\x80\xED\xB0\x80", false},  // an encoded surrogate pair
+      // ASCII is passed over eight octets at a time: faults and sequences on either side of
+      // each step.
+      {"12345678", true},
+      {"1234567812345678", true},
+      {"1234567\xE9", false},
+      {"12345678\xE9", false},
+      {"123456781234567\xE9", false},
+      {"1234567\xC3\xA9"
+       "1234567",
+       true},
+      {"1234567812345678\xF0\x9F\x98", false},
   };
   for (const TextRow& row : rows) {
     SCOPED_TRACE(printable(row.text));
