@@ -1,9 +1,7 @@
 #include "certificates/certificate_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "certificates/algorithm_identifier.h"
 #include "certificates/extensions.h"
@@ -61,10 +59,6 @@ Result<std::int64_t> readVersion(DerReader& tbs) {
   return *version;
 }
 
-bool sameOctets(Bytes a, Bytes b) {
-  return std::ranges::equal(a, b);
-}
-
 // The content of a SEQUENCE element that has already passed the element rules.
 Bytes sequenceContent(Bytes element) {
   return DerReader(element).readContent(identifier::kSequence).value();
@@ -81,10 +75,6 @@ Check checkSignatureAlgorithms(DerReader& tbs, DerReader& certificate) {
   auto signature = readAlgorithmIdentifier(*innerAlgorithm);
   if (!signature.ok()) return std::move(signature.failure());
   return {};
-}
-
-bool sameName(Bytes a, Bytes b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // What passed earlier in the same read: issuer names (checkName) and subjectPublicKeyInfo
@@ -112,7 +102,7 @@ Check readIssuer(DerReader& tbs, PassedElements<8>& passedIssuers, Bytes& issuer
 Check readSubject(DerReader& tbs, Bytes issuer, Bytes& subject) {
   const auto element = tbs.readElement(identifier::kSequence);
   if (!element) return Failure(kMalformedSubject);
-  if (!sameName(*element, issuer)) {
+  if (!sameOctets(*element, issuer)) {
     if (Check name = checkName(*element); !name.ok()) return name;
   }
   subject = *element;

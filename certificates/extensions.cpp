@@ -39,7 +39,7 @@ class ExtensionIdSet {
       return true;
     }
     for (std::size_t i = 0; i < firstCount_; ++i) {
-      if (sameOctets(firstIds_[i], id)) return false;
+      if (sameFromTheEnd(firstIds_[i], id)) return false;
     }
     if (firstCount_ < firstIds_.size()) {
       firstIds_[firstCount_++] = id;
@@ -51,7 +51,7 @@ class ExtensionIdSet {
  private:
   // extnIDs are a few octets long and mostly differ only in their last one: a plain loop beats
   // a call to memcmp.
-  static bool sameOctets(Bytes a, Bytes b) {
+  static bool sameFromTheEnd(Bytes a, Bytes b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = a.size(); i > 0; --i) {
       if (a[i - 1] != b[i - 1]) return false;

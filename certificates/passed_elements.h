@@ -22,8 +22,8 @@ class PassedElements {
  public:
   bool contains(Bytes element) const {
     const Bytes& slot = slots_[slotOf(element)];
-    return slot.size() == element.size() && slot.data() != nullptr &&
-           std::memcmp(slot.data(), element.data(), element.size()) == 0;
+    // An empty slot never matches: every element has at least its two header octets.
+    return slot.data() != nullptr && sameOctets(slot, element);
   }
 
   void add(Bytes element) { slots_[slotOf(element)] = element; }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -21,6 +22,11 @@ inline void prefetch(Bytes octets) {
 #else
   (void)octets;
 #endif
+}
+
+// Whether two views hold the same octets, in the same number.
+inline bool sameOctets(Bytes a, Bytes b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 // A text built from octets exactly as they stand, zero octets included.
