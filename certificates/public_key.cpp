@@ -76,10 +76,6 @@ constexpr TestedCurve kTestedCurves[] = {
 
 constexpr std::uint8_t kUncompressedPoint = 0x04;
 
-bool isAlgorithm(Bytes oidContent, KnownArcs arcs) {
-  return hasArcs(oidContent, arcs);
-}
-
 // Whether a big-endian value of the prime's size lies below the prime.
 bool isBelow(Bytes value, Bytes prime) {
   return std::ranges::lexicographical_compare(value, prime);
@@ -156,7 +152,7 @@ Check checkEcKey(const std::optional<AlgorithmParameters>& parameters, Bytes key
   if (!isValidObjectIdentifierContent(namedCurve)) return Failure(kInvalidEcParameters);
   // ECPoint ::= OCTET STRING, here the uncompressed form of SEC 1 2.3.3
   for (const TestedCurve& curve : kTestedCurves) {
-    if (!isAlgorithm(namedCurve, curve.oid)) continue;
+    if (!hasArcs(namedCurve, curve.oid)) continue;
     if (!isValidPoint(curve, keyOctets)) return Failure(kInvalidEcKey);
     return {};
   }
@@ -174,10 +170,10 @@ Check checkEd25519Key(const std::optional<AlgorithmParameters>& parameters, Byte
 
 Check checkSubjectPublicKey(const AlgorithmIdentifier& algorithm, const BitString& key) {
   const Bytes oid = algorithm.algorithm;
-  if (isAlgorithm(oid, kRsaEncryption)) return checkRsaKey(algorithm.parameters, key.octets);
-  if (isAlgorithm(oid, kDsa)) return checkDsaKey(algorithm.parameters, key.octets);
-  if (isAlgorithm(oid, kEcPublicKey)) return checkEcKey(algorithm.parameters, key.octets);
-  if (isAlgorithm(oid, kEd25519)) return checkEd25519Key(algorithm.parameters, key.octets);
+  if (hasArcs(oid, kRsaEncryption)) return checkRsaKey(algorithm.parameters, key.octets);
+  if (hasArcs(oid, kDsa)) return checkDsaKey(algorithm.parameters, key.octets);
+  if (hasArcs(oid, kEcPublicKey)) return checkEcKey(algorithm.parameters, key.octets);
+  if (hasArcs(oid, kEd25519)) return checkEd25519Key(algorithm.parameters, key.octets);
   return {};
 }
 

@@ -71,16 +71,17 @@ void NameTextWriter::append(std::string& text, std::span<const AttributeView> at
     types_.push_back(type);
     present |= std::uint32_t{1} << type;
   }
-  const auto occurs = [present](LabelledType type) {
-    return (present & (std::uint32_t{1} << static_cast<std::uint32_t>(type))) != 0;
+  const auto occurs = [present](std::uint32_t type) {
+    return (present & (std::uint32_t{1} << type)) != 0;
   };
   RdnWriter rdns(text);
   // serialNumber and commonName: the last value of each, written when it is not empty.
   for (const LabelledType single : {LabelledType::serialNumber, LabelledType::commonName}) {
-    if (!occurs(single)) continue;
+    const auto type = static_cast<std::uint32_t>(single);
+    if (!occurs(type)) continue;
     std::string_view last;
     for (std::size_t i = 0; i < attributes.size(); ++i) {
-      if (types_[i] == static_cast<std::uint32_t>(single)) last = attributes[i].value;
+      if (types_[i] == type) last = attributes[i].value;
     }
     if (last.empty()) continue;
     rdns.beginRdn();
@@ -88,10 +89,11 @@ void NameTextWriter::append(std::string& text, std::span<const AttributeView> at
   }
   // Each list type: all its values as members of one RDN, in certificate order.
   for (const LabelledType list : kListsAsWritten) {
-    if (!occurs(list)) continue;
+    const auto type = static_cast<std::uint32_t>(list);
+    if (!occurs(type)) continue;
     bool firstMember = true;
     for (std::size_t i = 0; i < attributes.size(); ++i) {
-      if (types_[i] != static_cast<std::uint32_t>(list)) continue;
+      if (types_[i] != type) continue;
       if (firstMember) {
         rdns.beginRdn();
       } else {
@@ -102,7 +104,7 @@ void NameTextWriter::append(std::string& text, std::span<const AttributeView> at
     }
   }
   // The other attributes, one RDN each, the last in the certificate first.
-  if ((present & (std::uint32_t{1} << kUnlabelled)) == 0) return;
+  if (!occurs(kUnlabelled)) return;
   for (std::size_t i = attributes.size(); i > 0; --i) {
     if (types_[i - 1] != kUnlabelled) continue;
     rdns.beginRdn();
