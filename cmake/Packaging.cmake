@@ -29,6 +29,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   install(TARGETS certlist RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/NOTICES.txt DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/packaging/windows/licenses DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
@@ -36,6 +37,21 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 else()
   install(TARGETS certlist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_BINARY_DIR}/doc/certlist.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Debian's machine-readable copyright file, with the licence text as a stand-alone License
+  # paragraph: each line indented by one space, an empty line written " .".
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence_text)
+  string(REGEX REPLACE "^\n+" "" licence_text "${licence_text}")
+  string(REGEX REPLACE "[ \t]*\n+$" "" licence_text "${licence_text}")
+  string(REGEX REPLACE "[ \t]+\n" "\n" licence_text "${licence_text}")
+  string(REPLACE "\n" "\n " licence_text " ${licence_text}")
+  # Twice: a match takes the line feed that ends an empty line, so a second empty line
+  # directly after it is only matched by the next pass.
+  string(REPLACE "\n \n" "\n .\n" licence_text "${licence_text}")
+  string(REPLACE "\n \n" "\n .\n" licence_text "${licence_text}")
+  set(CERTLIST_LICENSE_PARAGRAPH "${licence_text}")
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in
+                 ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

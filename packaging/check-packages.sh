@@ -42,6 +42,11 @@ check_files() {
   done
 }
 
+# check_licence FILE TEXT: the packaged licence file names certlist's licence.
+check_licence() {
+  grep -qF -- "$2" "$1" 2>/dev/null || fail "$1 does not say \"$2\""
+}
+
 # run_tool DIR TOOL...: runs the tool in DIR; sets out, err and status.
 run_tool() {
   local dir=$1
@@ -82,14 +87,17 @@ for package in "$@"; do
     *.deb)
       dpkg-deb -x "$package" "$unpacked"
       echo "$package: Depends: $(dpkg-deb -f "$package" Depends)"
-      check_files "$unpacked" usr/bin/certlist usr/share/man/man1/certlist.1.gz
+      check_files "$unpacked" usr/bin/certlist usr/share/man/man1/certlist.1.gz \
+        usr/share/doc/certlist/copyright
+      check_licence "$unpacked/usr/share/doc/certlist/copyright" "License: Apache-2.0"
       check_tool "$unpacked/usr/bin/certlist"
       ;;
     *.zip)
       unzip -q "$package" -d "$unpacked"
       # CPack puts everything in one top folder named like the package.
       top=$unpacked/$(basename "$package" .zip)
-      check_files "$top" certlist.exe README.txt NOTICES.txt licenses/LGPL-2.1.txt
+      check_files "$top" certlist.exe README.txt NOTICES.txt LICENSE.txt licenses/LGPL-2.1.txt
+      check_licence "$top/LICENSE.txt" "Apache License"
       # A Wine prefix of its own, unless the caller names one, so the user's is left alone.
       if [[ -z ${WINEPREFIX:-} ]]; then
         own_wine_prefix=$scratch/wine-prefix
