@@ -7,6 +7,7 @@
 #include "platform/file_failure.h"
 #include "platform/growing_buffer.h"
 #include "platform/input_file.h"
+#include "platform/utf16.h"
 
 namespace certlist {
 
@@ -15,14 +16,18 @@ namespace {
 // ReadFile moves at most 4 GiB - 1 octets per call; larger files take several.
 constexpr std::size_t kLargestRead = std::size_t{1} << 30;
 
-// The system's message for the thread's last error, as one line.
+// The system's message for the thread's last error, as one line of UTF-8: the wide form of the
+// message, since the narrow one comes in the ANSI code page of the system's language.
 std::string lastErrorText() {
   const DWORD code = GetLastError();
-  char* message = nullptr;
-  const DWORD length = FormatMessageA(
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPSTR>(&message), 0, nullptr);
-  std::string text = length != 0 ? std::string(message, length) : "error " + std::to_string(code);
+      nullptr, code, 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+  // wchar_t is Windows' UTF-16 unit, of char16_t's size and representation.
+  std::string text = length != 0
+                         ? utf8FromUtf16({reinterpret_cast<const char16_t*>(message), length})
+                         : "error " + std::to_string(code);
   LocalFree(message);
   // Messages end in a line break and may hold more than one line.
   std::replace_if(
