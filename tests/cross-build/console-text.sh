@@ -50,8 +50,8 @@ compareText() {
   local label=$1 received=$2 expected=$3
   # Wine 8's console shows a character outside the BMP as two U+FFFD though it was given the
   # right surrogate pair; that form is accepted for those characters, and only for them.
-  perl -CSD -pe 's/[\x{10000}-\x{10FFFF}]/\x{FFFD}\x{FFFD}/g' "$expected" >"$expected.wine"
-  if cmp -s "$received" "$expected" || cmp -s "$received" "$expected.wine"; then
+  perl -CSD -pe 's/[\x{10000}-\x{10FFFF}]/\x{FFFD}\x{FFFD}/g' "$expected" >"$work/expected.wine"
+  if cmp -s "$received" "$expected" || cmp -s "$received" "$work/expected.wine"; then
     passed=$((passed + 1))
   else
     fail "$label: not the text expected"
