@@ -38,10 +38,29 @@ onTerminal() {
   echo "$status" >"$received.status"
 }
 
-# The text of what a terminal received: Wine's console adds control sequences (cursor shown and
-# hidden, moves) and a carriage return before each line feed; they are not certlist's output.
+# The lines a terminal shows for what it received, as far as Wine's console uses it: a carriage
+# return goes back to the start of the line and what follows overwrites it, ESC [ K erases to the
+# end of the line, and other control sequences (cursor shown and hidden) change no text. Wine's
+# console sends CR before each line feed, and rewrites a line in part written when more comes.
 terminalText() {
-  perl -pe 's/\e\[[0-?]*[ -\/]*[@-~]//g; s/\e\][^\a\e]*(\a|\e\\)//g; s/\e[@-_]//g; s/\r//g' "$1"
+  perl -CSD -e '
+    my $in = do { local $/; <STDIN> };
+    my @line;
+    my $column = 0;
+    while ($in =~ /\G(?:(\e\[[0-?]*[ -\/]*[@-~])|\e\][^\a\e]*(?:\a|\e\\)|\e[@-_]|(\r)|(\n)|(.))/gs) {
+      if (defined $1) {
+        splice(@line, $column) if $1 =~ /^\e\[0?K$/ && $column < @line;
+      } elsif (defined $2) {
+        $column = 0;
+      } elsif (defined $3) {
+        print join("", @line), "\n";
+        @line = ();
+        $column = 0;
+      } elsif (defined $4) {
+        $line[$column++] = $4;
+      }
+    }
+    print join("", @line);' <"$1"
 }
 
 # Compares the text received ($2) with the expected one ($3) for case $1, showing both on a
@@ -74,8 +93,16 @@ for input in examples/cert.der:examples/expected-output.txt \
   compareText "$bundle" "$work/text" "$expected"
 done
 
+# A line of over 10,000 characters goes in more than one console write; the terminal wraps it at
+# its 1000th column, so the text compares without line ends.
+rm -rf "$run" && mkdir -p "$run"
+cp tests/fixtures/console/long-subject.der "$run/cert.der"
+onTerminal "$run" "$work/terminal"
+terminalText "$work/terminal" | tr -d '\n' >"$work/text"
+tr -d '\n' <tests/fixtures/console/long-subject.txt >"$work/expected"
+compareText "long subject" "$work/text" "$work/expected"
+
 # The failure report on the console: its first line as Wine words it.
-run=$work/run
 rm -rf "$run" && mkdir -p "$run"
 onTerminal "$run" "$work/terminal"
 terminalText "$work/terminal" | head -n 1 >"$work/text"
