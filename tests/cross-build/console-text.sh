@@ -3,17 +3,20 @@
 # streams are a console, and compares the text the terminal received with the text expected.
 #   tests/cross-build/console-text.sh CERTLIST_EXE
 # Needs WINEPREFIX set up (ctest's Wine session does it) and script(1); exits 77 (skipped) when
-# script(1) is missing. Also checks that a redirected failure report is UTF-8 when Windows'
+# script(1) is missing or finds no pseudo-terminal. Also checks that a redirected failure report is UTF-8 when Windows'
 # messages are in a language whose code page is not.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
-root=$PWD
-exe=$(realpath "$1")
-
 if ! command -v script >/dev/null; then
   echo "script(1) is missing (package bsdutils): no terminal to run certlist.exe on; skipped"
   exit 77
 fi
+if ! script -qec true /dev/null </dev/null >/dev/null 2>&1; then
+  echo "script(1) cannot open a pseudo-terminal here; skipped"
+  exit 77
+fi
+root=$PWD
+exe=$(realpath "$1")
 
 # The terminal takes UTF-8, as Wine's console then writes it.
 export LC_ALL=C.UTF-8
@@ -74,7 +77,7 @@ compareText() {
     passed=$((passed + 1))
   else
     fail "$label: not the text expected"
-    diff -u "$expected" "$received" | head -n 40 || true
+    diff -u "$expected" "$received" | head -n 40 | cut -c 1-300 || true
   fi
 }
 
