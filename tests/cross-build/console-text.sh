@@ -3,8 +3,8 @@
 # streams are a console, and compares the text the terminal received with the text expected.
 #   tests/cross-build/console-text.sh CERTLIST_EXE
 # Needs WINEPREFIX set up (ctest's Wine session does it) and script(1); exits 77 (skipped) when
-# script(1) is missing or finds no pseudo-terminal. Also checks that a redirected failure report is UTF-8 when Windows'
-# messages are in a language whose code page is not.
+# script(1) is missing or finds no pseudo-terminal. Also checks that a redirected failure report
+# is UTF-8 when Windows' messages are in a language whose code page is not.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 if ! command -v script >/dev/null; then
