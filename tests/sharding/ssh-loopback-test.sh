@@ -32,7 +32,7 @@ done
 
 sshd=/usr/sbin/sshd
 [ -x "$sshd" ] || skip "$sshd not installed (package openssh-server)"
-command -v ssh >/dev/null && command -v ssh-keygen >/dev/null ||
+{ command -v ssh && command -v ssh-keygen; } >/dev/null ||
   skip "ssh or ssh-keygen not installed (package openssh-client)"
 # Not skips: the runner cannot move shards without them, on either machine.
 command -v parallel >/dev/null || fail "GNU parallel not installed (package parallel)"
@@ -171,7 +171,7 @@ expect() {
   mkdir -p "$tmp/expected-$name"
   cp "$bundle" "$tmp/expected-$name/cert.der"
   local status=0
-  (cd "$tmp/expected-$name" && "$certlist" >../expected-$name.out 2>../expected-$name.err) || status=$?
+  (cd "$tmp/expected-$name" && "$certlist" >"../expected-$name.out" 2>"../expected-$name.err") || status=$?
   echo "$status" >"$tmp/expected-$name.status"
 }
 expect valid "$valid"
