@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Sharded listing against one certlist run, on the workloads of run-throughput.sh: the runner on
+# an archive split beforehand, and split plus runner from the bundle, with one job per core; then
+# the splitter alone against a plain cp of the same file to the same filesystem. The programs
+# alternate, output goes to a file, and every listing must equal certlist's octet for octet. Prints
+# medians, MB per second and the ratios to certlist (runner rows) and to cp (splitter row).
+#   bench/run-sharded.sh [COUNT...]          (default: 100000 1000000)
+# Environment: RUNS (runs of each program per case, default 3), SEED (default 1), EC_KEYS (as in
+# run-throughput.sh, default 64), JOBS (default: the number of cores), SHARD_SIZE (default 16M
+# up to 200,000 certificates, 64M above), WORK (where the workloads, shards and outputs go,
+# default build-bench/sharded; 1,000,000 certificates take 1.5 GB, and up to three times that
+# while it runs), KEEP=1 keeps the workloads and the split archives for a later run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${RUNS:-3}
+seed=${SEED:-1}
+ecKeys=${EC_KEYS:-64}
+jobs=${JOBS:-$(nproc)}
+build="build-bench"
+work=${WORK:-$build/sharded}
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(100000 1000000)
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCERTLIST_BENCHMARKS=ON -DCERTLIST_TESTS=OFF >/dev/null
+cmake --build "$build" -j 2 --target certlist certlist-split certlist-parallel make_workload >/dev/null
+tool=$(pwd)/$build/certlist
+split=$(pwd)/$build/certlist-split
+runner=$(pwd)/$build/certlist-parallel
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+cleanup() {
+  rm -rf "$work/run" "$work/tmp" "$work/split-out" "$work/copy.der" "$work"/*.out "$work"/*.seconds
+  [ "${KEEP:-0}" = 1 ] || rm -rf "$work"/cert-*.der "$work"/shards-*
+}
+trap cleanup EXIT
+# The runner's temporary shards land beside the workload, not on another filesystem.
+mkdir -p "$work/tmp" "$work/run"
+export TMPDIR=$work/tmp
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Runs PROGRAM [ARGUMENTS] in the run folder (where cert.der is) with standard output to TARGET;
+# appends its wall seconds to SECONDS_FILE. Dirty pages of earlier runs are written out first.
+measure() {
+  local target=$1 seconds_file=$2
+  shift 2
+  sync
+  local start=$EPOCHREALTIME
+  (cd "$work/run" && "$@" >"$target")
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }' >>"$seconds_file"
+}
+
+echo "jobs: $jobs; ratio: median wall time / certlist's (runner rows), / cp's (split row)"
+printf '%-9s %8s %-6s %7s %-16s %9s %8s %7s\n' certs "file MB" shard shards program "median s" "MB/s" ratio
+for count in "${counts[@]}"; do
+  input=$work/cert-$count-$seed-$ecKeys.der
+  [ -f "$input" ] || "$build/bench/make_workload" "$count" "$seed" "$input" "$ecKeys" >/dev/null
+  ln -sf "$input" "$work/run/cert.der"
+  size=$(stat -L -c %s "$input")
+  shardSize=${SHARD_SIZE:-}
+  [ -n "$shardSize" ] || { [ "$count" -le 200000 ] && shardSize=16M || shardSize=64M; }
+  shards=$work/shards-$count-$seed-$ecKeys-$shardSize
+  [ -f "$shards/shards" ] || { rm -rf "$shards" && "$split" --shard-size "$shardSize" "$input" "$shards"; }
+  shardCount=$(sed -n 's/^count //p' "$shards/shards")
+
+  # The reference listing (this also warms the page cache).
+  (cd "$work/run" && "$tool" >"$work/certlist.out")
+  rm -f "$work"/*.seconds
+  for ((run = 0; run < runs; run++)); do
+    # Rotate which goes first, so none always runs on a just-warmed machine.
+    names=(certlist sharded split+runner cp split)
+    shift=$((run % ${#names[@]}))
+    order=("${names[@]:shift}" "${names[@]:0:shift}")
+    for name in "${order[@]}"; do
+      case $name in
+        certlist) measure "$work/certlist.out" "$work/$name.seconds" "$tool" ;;
+        sharded)
+          measure "$work/runner.out" "$work/$name.seconds" "$runner" --jobs "$jobs" "$shards"
+          cmp -s "$work/certlist.out" "$work/runner.out" || { echo "runner on $shards: listing differs" >&2; exit 1; }
+          ;;
+        split+runner)
+          measure "$work/runner.out" "$work/$name.seconds" "$runner" --jobs "$jobs" --shard-size "$shardSize" "$input"
+          cmp -s "$work/certlist.out" "$work/runner.out" || { echo "runner on $input: listing differs" >&2; exit 1; }
+          ;;
+        cp)
+          measure /dev/null "$work/$name.seconds" cp "$input" "$work/copy.der"
+          cmp -s "$input" "$work/copy.der" || { echo "cp: copy differs" >&2; exit 1; }
+          rm -f "$work/copy.der"
+          ;;
+        split)
+          measure /dev/null "$work/$name.seconds" "$split" --shard-size "$shardSize" "$input" "$work/split-out"
+          cat "$work"/split-out/[0-9]*/cert.der | cmp -s "$input" - || { echo "split: shards differ from $input" >&2; exit 1; }
+          rm -rf "$work/split-out"
+          ;;
+      esac
+    done
+  done
+  for name in certlist sharded split+runner cp split; do
+    seconds=$(median <"$work/$name.seconds")
+    base=certlist
+    case $name in cp | split) base="cp" ;; esac
+    baseSeconds=$(median <"$work/$base.seconds")
+    awk -v count="$count" -v size="$size" -v shard="$shardSize" -v shards="$shardCount" -v name="$name" \
+      -v s="$seconds" -v b="$baseSeconds" 'BEGIN {
+        printf "%-9d %8.1f %-6s %7d %-16s %9.3f %8.1f %7.3f\n", count, size / 1e6, shard, shards, name, s,
+          size / 1e6 / s, s / b }'
+  done
+done
