@@ -6,6 +6,7 @@
 #include <span>
 
 #include "der/bytes.h"
+#include "der/element_header.h"
 #include "der/object_identifier.h"
 
 namespace certlist {
@@ -124,43 +125,14 @@ inline std::optional<Bytes> DerReader::take(std::size_t n) {
 }
 
 inline bool DerReader::readAnyElement(std::uint8_t& identifier, Bytes& element, Bytes& content) {
-  constexpr std::uint8_t kHighTagNumberForm = 0x1F;
-  constexpr std::uint8_t kLongFormFlag = 0x80;
-  constexpr std::size_t kMostLengthOctets = 4;
-  constexpr std::uint64_t kLargestElement = 0xFFFFFFFF;
-
-  // Rule 1: the identifier octet and the first length octet.
-  const Bytes start = rest_;
-  const auto header = take(2);
-  if (!header) return false;
-  identifier = (*header)[0];
-  const std::uint8_t firstLength = (*header)[1];
-
-  // Rule 2: one identifier octet only.
-  if ((identifier & kHighTagNumberForm) == kHighTagNumberForm) return false;
-
-  std::uint64_t length = firstLength;
-  std::size_t headerSize = 2;
-  if ((firstLength & kLongFormFlag) != 0) {
-    // Rules 4 to 6: 0x80 is the indefinite form; more than four length octets are refused.
-    const std::size_t lengthOctets = firstLength & 0x7Fu;
-    if (lengthOctets == 0 || lengthOctets > kMostLengthOctets) return false;
-    const auto octets = take(lengthOctets);
-    if (!octets) return false;
-    // Rule 5: the fewest octets, and the short form below 128.
-    if ((*octets)[0] == 0) return false;
-    length = 0;
-    for (const std::uint8_t octet : *octets) length = (length << 8) | octet;
-    if (length < 0x80) return false;
-    headerSize += lengthOctets;
-  }
-
-  // Rule 7: the content inside the range, the whole element at most 2^32 - 1 octets.
-  if (headerSize + length > kLargestElement) return false;
-  const auto taken = take(static_cast<std::size_t>(length));
+  ElementHeader header;
+  if (readElementHeader(rest_, header) != HeaderRead::kComplete) return false;
+  // The whole element inside the range; readElementHeader bounds its size by 2^32 - 1.
+  const auto taken = take(static_cast<std::size_t>(header.elementSize()));
   if (!taken) return false;
-  content = *taken;
-  element = start.first(headerSize + content.size());
+  identifier = header.identifier;
+  element = *taken;
+  content = taken->subspan(header.headerSize);
   return true;
 }
 

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "der/bytes.h"
+
+namespace certlist {
+
+// The identifier and length octets of one element, as the element rules read them.
+struct ElementHeader {
+  std::uint8_t identifier = 0;
+  std::size_t headerSize = 0;       // identifier and length octets: 2 to 6
+  std::uint64_t contentLength = 0;  // headerSize + contentLength <= 4,294,967,295
+
+  std::uint64_t elementSize() const { return headerSize + contentLength; }
+};
+
+// What readElementHeader made of the octets it was given.
+enum class HeaderRead {
+  kComplete,  // the header holds; header tells its size and the content length
+  kNeedMore,  // the octets end inside the header: more octets may still complete it
+  kRefused,   // the element rules refuse the header, whatever octets follow
+};
+
+// The most octets an element header can take: the identifier, 0x84 and four length octets.
+inline constexpr std::size_t kLargestElementHeader = 6;
+
+// Reads the header of the element that begins at the front of octets, by the element rules
+// (X.690 8.1.2, 8.1.3 and 10.1): one identifier octet (tag numbers 0 to 30; the high-tag-number
+// form is refused), a definite length in the short form or in the long form with one to four
+// octets and in the fewest octets, and a whole element of at most 4,294,967,295 octets. Looks at
+// no more than the first kLargestElementHeader octets and nothing beyond them: whether the
+// content is there is the caller's to check. header is set only on kComplete.
+//
+// The certificate walk reads every element through it, and the splitter finds where one
+// certificate ends with it, so the two cut a bundle at the same places.
+[[nodiscard]] inline HeaderRead readElementHeader(Bytes octets, ElementHeader& header) {
+  constexpr std::uint8_t kHighTagNumberForm = 0x1F;
+  constexpr std::uint8_t kLongFormFlag = 0x80;
+  constexpr std::size_t kMostLengthOctets = 4;
+  constexpr std::uint64_t kLargestElement = 0xFFFFFFFF;
+
+  // The identifier octet and the first length octet.
+  if (octets.size() < 2) return HeaderRead::kNeedMore;
+  const std::uint8_t identifier = octets[0];
+  const std::uint8_t firstLength = octets[1];
+
+  // One identifier octet only.
+  if ((identifier & kHighTagNumberForm) == kHighTagNumberForm) return HeaderRead::kRefused;
+
+  std::uint64_t length = firstLength;
+  std::size_t headerSize = 2;
+  if ((firstLength & kLongFormFlag) != 0) {
+    // 0x80 is the indefinite form; more than four length octets are refused.
+    const std::size_t lengthOctets = firstLength & 0x7Fu;
+    if (lengthOctets == 0 || lengthOctets > kMostLengthOctets) return HeaderRead::kRefused;
+    if (lengthOctets > octets.size() - 2) return HeaderRead::kNeedMore;
+    const Bytes lengthValue = octets.subspan(2, lengthOctets);
+    // The fewest octets, and the short form below 128.
+    if (lengthValue[0] == 0) return HeaderRead::kRefused;
+    length = 0;
+    for (const std::uint8_t octet : lengthValue) length = (length << 8) | octet;
+    if (length < 0x80) return HeaderRead::kRefused;
+    headerSize += lengthOctets;
+  }
+
+  if (length > kLargestElement - headerSize) return HeaderRead::kRefused;
+  header.identifier = identifier;
+  header.headerSize = headerSize;
+  header.contentLength = length;
+  return HeaderRead::kComplete;
+}
+
+}  // namespace certlist

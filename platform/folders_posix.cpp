@@ -1,0 +1,48 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file_failure.h"
+#include "platform/folders.h"
+
+namespace certlist {
+
+Result<FolderCreation> createFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return FolderCreation::kCreated;
+  if (errno == EEXIST) return FolderCreation::kExisted;
+  return fileFailure("create", path.c_str(), std::strerror(errno));
+}
+
+Result<bool> folderIsEmpty(const std::string& path) {
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) return fileFailure("open", path.c_str(), std::strerror(errno));
+  bool empty = true;
+  int readError = 0;
+  for (;;) {
+    // readdir tells its end from its failure only through errno.
+    errno = 0;
+    const dirent* entry = ::readdir(folder);
+    if (entry == nullptr) {
+      readError = errno;
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") {
+      empty = false;
+      break;
+    }
+  }
+  ::closedir(folder);
+  if (readError != 0) return fileFailure("read", path.c_str(), std::strerror(readError));
+  return empty;
+}
+
+Check renameEntry(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return {};
+  return Failure("rename " + from + " to " + to + ": " + std::strerror(errno));
+}
+
+}  // namespace certlist

@@ -1,0 +1,59 @@
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+
+#include "platform/file_failure.h"
+#include "platform/folders.h"
+#include "platform/windows_error_text.h"
+
+namespace certlist {
+
+Result<FolderCreation> createFolder(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return FolderCreation::kCreated;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return FolderCreation::kExisted;
+  return fileFailure("create", path.c_str(), lastWindowsErrorText());
+}
+
+Result<bool> folderIsEmpty(const std::string& path) {
+  // A file is no folder: FindFirstFile would list it as the one entry of its own pattern.
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return fileFailure("open", path.c_str(), lastWindowsErrorText());
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    SetLastError(ERROR_DIRECTORY);
+    return fileFailure("open", path.c_str(), lastWindowsErrorText());
+  }
+  WIN32_FIND_DATAA entry{};
+  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    return fileFailure("open", path.c_str(), lastWindowsErrorText());
+  }
+  bool empty = true;
+  DWORD readError = ERROR_NO_MORE_FILES;
+  for (;;) {
+    const std::string name = entry.cFileName;
+    if (name != "." && name != "..") {
+      empty = false;
+      break;
+    }
+    if (!FindNextFileA(search, &entry)) {
+      readError = GetLastError();
+      break;
+    }
+  }
+  FindClose(search);
+  if (empty && readError != ERROR_NO_MORE_FILES) {
+    SetLastError(readError);
+    return fileFailure("read", path.c_str(), lastWindowsErrorText());
+  }
+  return empty;
+}
+
+Check renameEntry(const std::string& from, const std::string& to) {
+  if (MoveFileExA(from.c_str(), to.c_str(), 0)) return {};
+  return Failure("rename " + from + " to " + to + ": " + lastWindowsErrorText());
+}
+
+}  // namespace certlist

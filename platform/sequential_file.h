@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "der/bytes.h"
+#include "der/result.h"
+
+namespace certlist {
+
+// A file, or standard input, read from front to end in pieces of the caller's size, so that a
+// file of any size passes through a buffer of fixed size.
+class SequentialInput {
+ public:
+  // Opens the file at path for reading. Fails with "open PATH: REASON".
+  [[nodiscard]] static Result<SequentialInput> open(const std::string& path);
+  // Standard input, named name in failures; it is not closed here.
+  [[nodiscard]] static SequentialInput standardInput(const std::string& name);
+
+  SequentialInput(SequentialInput&& other) noexcept;
+  SequentialInput& operator=(SequentialInput&&) = delete;
+  SequentialInput(const SequentialInput&) = delete;
+  ~SequentialInput();
+
+  // Reads at most into.size() octets into the front of into, at least one unless the end has
+  // come: 0 means the end. Fails with "read PATH: REASON".
+  [[nodiscard]] Result<std::size_t> read(std::span<std::uint8_t> into);
+
+ private:
+  SequentialInput(std::intptr_t handle, bool owned, std::string name)
+      : handle_(handle), owned_(owned), name_(std::move(name)) {}
+
+  std::intptr_t handle_;  // a descriptor, or a HANDLE on Windows
+  bool owned_;
+  std::string name_;
+};
+
+// A new file written from front to end. Every write is checked, and so is the close, where a
+// full disk or a failed write-back may show only then.
+class SequentialOutput {
+ public:
+  // Creates the file at path, which must not exist yet. Fails with "create PATH: REASON".
+  [[nodiscard]] static Result<SequentialOutput> create(const std::string& path);
+
+  SequentialOutput(SequentialOutput&& other) noexcept;
+  SequentialOutput& operator=(SequentialOutput&&) = delete;
+  SequentialOutput(const SequentialOutput&) = delete;
+  // Closes the file if close was not called, ignoring the outcome.
+  ~SequentialOutput();
+
+  // Writes all of octets after what was written before. Fails with "write PATH: REASON".
+  [[nodiscard]] Check write(Bytes octets);
+
+  // Closes the file. Fails with "close PATH: REASON". The file is not written again.
+  [[nodiscard]] Check close();
+
+ private:
+  SequentialOutput(std::intptr_t handle, std::string path)
+      : handle_(handle), path_(std::move(path)) {}
+
+  std::intptr_t handle_;  // a descriptor, or a HANDLE on Windows; kClosed once closed
+  std::string path_;
+};
+
+}  // namespace certlist

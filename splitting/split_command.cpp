@@ -1,0 +1,92 @@
+#include "splitting/split_command.h"
+
+#include <memory>
+
+#include "platform/sequential_file.h"
+#include "splitting/bundle_split.h"
+#include "splitting/shard_folder.h"
+#include "splitting/shard_size.h"
+
+namespace certlist {
+
+namespace {
+
+constexpr std::string_view kShardSizeOption = "--shard-size";
+constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kEndOfOptions = "--";
+constexpr std::string_view kStandardInput = "-";
+constexpr const char* kStandardInputName = "standard input";
+
+// Large enough that reads and writes cost little more than copying the octets.
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+// The bundle as the split reads it.
+class InputSource final : public OctetSource {
+ public:
+  explicit InputSource(SequentialInput input) : input_(std::move(input)) {}
+  Result<std::size_t> read(std::span<std::uint8_t> into) override { return input_.read(into); }
+
+ private:
+  SequentialInput input_;
+};
+
+Result<SequentialInput> openBundle(const std::string& bundle) {
+  if (bundle == kStandardInput) return SequentialInput::standardInput(kStandardInputName);
+  return SequentialInput::open(bundle);
+}
+
+}  // namespace
+
+Result<SplitCommand> parseSplitCommand(std::span<const std::string_view> arguments) {
+  SplitCommand command;
+  std::size_t next = 0;
+  for (; next < arguments.size(); ++next) {
+    const std::string_view argument = arguments[next];
+    if (argument == kEndOfOptions) {
+      ++next;
+      break;
+    }
+    if (argument == kHelpOption) {
+      command.help = true;
+      return command;
+    }
+    if (argument == kShardSizeOption) {
+      if (++next == arguments.size()) return Failure("--shard-size needs a SIZE");
+      const auto size = parseShardSize(arguments[next]);
+      if (!size) {
+        return Failure("invalid shard size '" + std::string(arguments[next]) +
+                       "': decimal octets, at least 1, with K, M or G for powers of 1024");
+      }
+      command.shardSize = *size;
+      continue;
+    }
+    // A lone "-" is standard input, an operand.
+    if (argument.size() > 1 && argument[0] == '-') {
+      return Failure("unknown option '" + std::string(argument) + "'");
+    }
+    break;
+  }
+  const std::size_t operands = arguments.size() - next;
+  if (operands != 2) {
+    return Failure(operands < 2 ? "BUNDLE and DIR are needed" : "too many arguments");
+  }
+  command.bundle = arguments[next];
+  command.folder = arguments[next + 1];
+  if (command.bundle.empty() || command.folder.empty()) return Failure("an empty path");
+  return command;
+}
+
+Check runSplit(const SplitCommand& command) {
+  auto input = openBundle(command.bundle);
+  if (!input.ok()) return std::move(input.failure());
+  InputSource source(std::move(input.value()));
+  auto folder = ShardFolder::prepare(command.folder);
+  if (!folder.ok()) return std::move(folder.failure());
+
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
+  auto totals = splitBundle(source, command.shardSize, {buffer.get(), kBufferSize}, folder.value());
+  if (!totals.ok()) return std::move(totals.failure());
+  return folder.value().writeManifest(totals.value());
+}
+
+}  // namespace certlist
