@@ -159,12 +159,12 @@ for input in "$root"/fuzz/corpus/regressions/*/*; do
 done
 
 # A fixed sample of the corpus: every twentieth input of the two targets that read whole
-# bundles, fifty in all.
+# bundles, fifty in all, each element a shard (most are one shard whole).
 sample=0
 for target in listing_run_fuzzer read_certificates_fuzzer; do
   mapfile -t inputs < <(find "$root/fuzz/corpus/$target" -type f | LC_ALL=C sort)
   for ((i = 0; i < ${#inputs[@]} && sample < 50; i += 20)); do
-    check_bundle "corpus ${inputs[i]#"$root"/}" "${inputs[i]}" 1 1G
+    check_bundle "corpus ${inputs[i]#"$root"/}" "${inputs[i]}" 1
     sample=$((sample + 1))
   done
 done
