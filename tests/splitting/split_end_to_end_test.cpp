@@ -38,7 +38,7 @@ std::string described(const ToolRun& run) {
 TEST(SplitEndToEndTest, ShardsOfTheExampleBundleListAsTheBundle) {
   const std::string expected = readText(kExamples / "expected-output.txt");
   const std::string bundle = (kExamples / "cert.der").string();
-  // One certificate per shard, two shards (1,200 and 1,435 octets: 2K holds the first alone),
+  // One certificate per shard, two shards (the first two certificates, 1,791 octets, then 844),
   // and one shard.
   for (const auto& [size, shards] :
        std::vector<std::pair<std::string, std::size_t>>{{"1", 4}, {"2K", 2}, {"256M", 1}}) {
