@@ -11,7 +11,7 @@ set(CERTLIST_RELEASE_DATE 2026-12-15)
 
 # Installing and packaging take the tool as built: `cpack` and `make install` would otherwise
 # build every target first, the whole test suite included. Build certlist and certlist-split
-# before them.
+# before them (certlist-parallel is a script, installed as it is).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # The manual page doc/NAME.1.in of a program NAME: configured with the version and date,
@@ -33,6 +33,10 @@ endfunction()
 
 certlist_manual_page(certlist)
 certlist_manual_page(certlist-split)
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  # The shard runner is a bash script on GNU parallel: not for Windows.
+  certlist_manual_page(certlist-parallel)
+endif()
 
 set(CPACK_PACKAGE_NAME certlist)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -55,6 +59,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(CPACK_PACKAGE_FILE_NAME certlist-${PROJECT_VERSION}-win64)
 else()
   install(TARGETS certlist certlist-split RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/parallel/certlist-parallel
+          DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Debian's machine-readable copyright file, with the licence text as a stand-alone License
   # paragraph: each line indented by one space, an empty line written " .".
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence_text)
@@ -77,8 +83,11 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # Depends is computed by dpkg-shlibdeps (from dpkg-dev) from what the binary links.
+  # Depends is computed by dpkg-shlibdeps (from dpkg-dev) from what the binaries link, and
+  # added to what the shard runner needs: GNU parallel; over ssh, rsync and an ssh client too.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "parallel")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openssh-client, rsync")
   # The summary above is the first line of Description; this is the text below it.
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "certlist reads ./cert.der, zero or more DER-encoded X.509 certificates back to back,\n"
@@ -86,7 +95,8 @@ else()
       "its subject name as text and the SHA-256 digest of its TBSCertificate. A bundle with\n"
       "one bad certificate gives no listing at all, never a partial one.\n"
       "certlist-split cuts a bundle of any size into shards of whole certificates that\n"
-      "certlist lists apart, in parallel or on other machines.")
+      "certlist lists apart, in parallel or on other machines; certlist-parallel lists\n"
+      "them so with GNU parallel, still all or nothing.")
   # Debian keeps manual pages compressed; a plain `cmake --install` leaves the page as is.
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CompressManPages.cmake)
 endif()
