@@ -22,7 +22,7 @@ counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(100000 1000000)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCERTLIST_BENCHMARKS=ON -DCERTLIST_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target certlist certlist-split certlist-parallel make_workload >/dev/null
+cmake --build "$build" -j 2 --target certlist certlist-split make_workload >/dev/null
 tool=$(pwd)/$build/certlist
 split=$(pwd)/$build/certlist-split
 runner=$(pwd)/$build/certlist-parallel
