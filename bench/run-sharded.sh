@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sharded listing against one certlist run, on the workloads of run-throughput.sh: the runner on
 # an archive split beforehand, and split plus runner from the bundle, with one job per core; then
-# the splitter alone against a plain cp of the same file to the same filesystem. The programs
-# alternate, output goes to a file, and every listing must equal certlist's octet for octet. Prints
-# medians, MB per second and the ratios to certlist (runner rows) and to cp (splitter row).
+# the splitter alone against a plain cp of the same file to the same filesystem. A bare sharded
+# run (xargs starting one certlist per shard) shows what the cores give without GNU parallel.
+# The programs alternate, output goes to a file, and every listing must equal certlist's octet
+# for octet. Prints medians, MB per second and the ratios to certlist (listing rows) and to cp
+# (splitter row).
 #   bench/run-sharded.sh [COUNT...]          (default: 100000 1000000)
 # Environment: RUNS (runs of each program per case, default 3), SEED (default 1), EC_KEYS (as in
 # run-throughput.sh, default 64), JOBS (default: the number of cores), SHARD_SIZE (default 16M
@@ -29,7 +31,7 @@ runner=$(pwd)/$build/certlist-parallel
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 cleanup() {
-  rm -rf "$work/run" "$work/tmp" "$work/split-out" "$work/copy.der" "$work"/*.out "$work"/*.seconds
+  rm -rf "$work/run" "$work/tmp" "$work/bare" "$work/split-out" "$work/copy.der" "$work"/*.out "$work"/*.seconds
   [ "${KEEP:-0}" = 1 ] || rm -rf "$work"/cert-*.der "$work"/shards-*
 }
 trap cleanup EXIT
@@ -51,7 +53,18 @@ measure() {
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }' >>"$seconds_file"
 }
 
-echo "jobs: $jobs; ratio: median wall time / certlist's (runner rows), / cp's (split row)"
+# The least a sharded listing costs: one certlist per shard, JOBS at a time by xargs, the
+# listings held in files and written out in shard order.
+bareShards() {
+  local shards=$1 results=$work/bare
+  rm -rf "$results" && mkdir "$results"
+  # shellcheck disable=SC2016 # expanded by the shell xargs starts
+  (cd "$shards" && printf '%s\n' [0-9]*) |
+    xargs -P "$jobs" -I{} sh -c 'cd "$1/$2" && exec "$3" >"$4/$2.out"' sh "$shards" {} "$tool" "$results"
+  (cd "$results" && cat [0-9]*.out)
+}
+
+echo "jobs: $jobs; ratio: median wall time / certlist's (listing rows), / cp's (split row)"
 printf '%-9s %8s %-6s %7s %-16s %9s %8s %7s\n' certs "file MB" shard shards program "median s" "MB/s" ratio
 for count in "${counts[@]}"; do
   input=$work/cert-$count-$seed-$ecKeys.der
@@ -69,12 +82,16 @@ for count in "${counts[@]}"; do
   rm -f "$work"/*.seconds
   for ((run = 0; run < runs; run++)); do
     # Rotate which goes first, so none always runs on a just-warmed machine.
-    names=(certlist sharded split+runner cp split)
+    names=(certlist bare-shards sharded split+runner cp split)
     shift=$((run % ${#names[@]}))
     order=("${names[@]:shift}" "${names[@]:0:shift}")
     for name in "${order[@]}"; do
       case $name in
         certlist) measure "$work/certlist.out" "$work/$name.seconds" "$tool" ;;
+        bare-shards)
+          measure "$work/runner.out" "$work/$name.seconds" bareShards "$shards"
+          cmp -s "$work/certlist.out" "$work/runner.out" || { echo "xargs on $shards: listing differs" >&2; exit 1; }
+          ;;
         sharded)
           measure "$work/runner.out" "$work/$name.seconds" "$runner" --jobs "$jobs" "$shards"
           cmp -s "$work/certlist.out" "$work/runner.out" || { echo "runner on $shards: listing differs" >&2; exit 1; }
@@ -96,7 +113,7 @@ for count in "${counts[@]}"; do
       esac
     done
   done
-  for name in certlist sharded split+runner cp split; do
+  for name in certlist bare-shards sharded split+runner cp split; do
     seconds=$(median <"$work/$name.seconds")
     base=certlist
     case $name in cp | split) base="cp" ;; esac
