@@ -31,7 +31,8 @@ runner=$(pwd)/$build/certlist-parallel
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 cleanup() {
-  rm -rf "$work/run" "$work/tmp" "$work/bare" "$work/split-out" "$work/copy.der" "$work"/*.out "$work"/*.seconds
+  rm -rf "$work/run" "$work/tmp" "$work/bare" "$work/split-out" "$work/copy.der" "$work"/*.out \
+    "$work"/*.seconds "$work"/*.cpu "$work/times"
   [ "${KEEP:-0}" = 1 ] || rm -rf "$work"/cert-*.der "$work"/shards-*
 }
 trap cleanup EXIT
@@ -42,16 +43,21 @@ export TMPDIR=$work/tmp
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Runs PROGRAM [ARGUMENTS] in the run folder (where cert.der is) with standard output to TARGET;
-# appends its wall seconds to SECONDS_FILE. Dirty pages of earlier runs are written out first.
+# appends its wall seconds to SECONDS_FILE and the processor seconds (user and system) of all
+# its processes to the .cpu file beside it. Dirty pages of earlier runs are written out first.
 measure() {
   local target=$1 seconds_file=$2
   shift 2
   sync
   local start=$EPOCHREALTIME
-  (cd "$work/run" && "$@" >"$target")
+  (cd "$work/run" && "$@" >"$target" && times >"$work/times")
   local end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }' >>"$seconds_file"
+  awk '{ for (i = 1; i <= NF; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } } END { printf "%.6f\n", s }' \
+    "$work/times" >>"${seconds_file%.seconds}.cpu"
 }
+
+load() { cut -d ' ' -f 1-3 /proc/loadavg; }
 
 # The least a sharded listing costs: one certlist per shard, JOBS at a time by xargs, the
 # listings held in files and written out in shard order.
@@ -64,8 +70,10 @@ bareShards() {
   (cd "$results" && cat [0-9]*.out)
 }
 
-echo "jobs: $jobs; ratio: median wall time / certlist's (listing rows), / cp's (split row)"
-printf '%-9s %8s %-6s %7s %-16s %9s %8s %7s\n' certs "file MB" shard shards program "median s" "MB/s" ratio
+echo "jobs: $jobs of $(nproc) cores; load average $(load) (1, 5, 15 min) before"
+echo "ratio: median wall time / certlist's (listing rows), / cp's (split row); cpu s: user + system"
+printf '%-9s %8s %-6s %7s %-13s %9s %8s %7s %8s\n' certs "file MB" shard shards program "median s" \
+  "MB/s" ratio "cpu s"
 for count in "${counts[@]}"; do
   input=$work/cert-$count-$seed-$ecKeys.der
   [ -f "$input" ] || "$build/bench/make_workload" "$count" "$seed" "$input" "$ecKeys" >/dev/null
@@ -79,7 +87,7 @@ for count in "${counts[@]}"; do
 
   # The reference listing (this also warms the page cache).
   (cd "$work/run" && "$tool" >"$work/certlist.out")
-  rm -f "$work"/*.seconds
+  rm -f "$work"/*.seconds "$work"/*.cpu
   for ((run = 0; run < runs; run++)); do
     # Rotate which goes first, so none always runs on a just-warmed machine.
     names=(certlist bare-shards sharded split+runner cp split)
@@ -118,9 +126,11 @@ for count in "${counts[@]}"; do
     base=certlist
     case $name in cp | split) base="cp" ;; esac
     baseSeconds=$(median <"$work/$base.seconds")
+    cpu=$(median <"$work/$name.cpu")
     awk -v count="$count" -v size="$size" -v shard="$shardSize" -v shards="$shardCount" -v name="$name" \
-      -v s="$seconds" -v b="$baseSeconds" 'BEGIN {
-        printf "%-9d %8.1f %-6s %7d %-16s %9.3f %8.1f %7.3f\n", count, size / 1e6, shard, shards, name, s,
-          size / 1e6 / s, s / b }'
+      -v s="$seconds" -v b="$baseSeconds" -v cpu="$cpu" 'BEGIN {
+        printf "%-9d %8.1f %-6s %7d %-13s %9.3f %8.1f %7.3f %8.3f\n", count, size / 1e6, shard, shards,
+          name, s, size / 1e6 / s, s / b, cpu }'
   done
 done
+echo "load average $(load) after"
