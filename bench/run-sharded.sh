@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sharded listing against one certlist run, on the workloads of run-throughput.sh: the runner on
 # an archive split beforehand, and split plus runner from the bundle, with one job per core; then
-# the splitter alone against a plain cp of the same file to the same filesystem. The programs
-# alternate, output goes to a file, and every listing must equal certlist's octet for octet. Prints
-# medians, MB per second and the ratios to certlist (runner rows) and to cp (splitter row).
+# the splitter alone against a plain cp of the same file to the same filesystem. A bare sharded
+# run (xargs starting one certlist per shard) shows what the cores give without GNU parallel.
+# The programs alternate, output goes to a file, and every listing must equal certlist's octet
+# for octet. Prints medians, MB per second and the ratios to certlist (listing rows) and to cp
+# (splitter row).
 #   bench/run-sharded.sh [COUNT...]          (default: 100000 1000000)
 # Environment: RUNS (runs of each program per case, default 3), SEED (default 1), EC_KEYS (as in
 # run-throughput.sh, default 64), JOBS (default: the number of cores), SHARD_SIZE (default 16M
@@ -22,14 +24,15 @@ counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(100000 1000000)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCERTLIST_BENCHMARKS=ON -DCERTLIST_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target certlist certlist-split certlist-parallel make_workload >/dev/null
+cmake --build "$build" -j 2 --target certlist certlist-split make_workload >/dev/null
 tool=$(pwd)/$build/certlist
 split=$(pwd)/$build/certlist-split
 runner=$(pwd)/$build/certlist-parallel
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 cleanup() {
-  rm -rf "$work/run" "$work/tmp" "$work/split-out" "$work/copy.der" "$work"/*.out "$work"/*.seconds
+  rm -rf "$work/run" "$work/tmp" "$work/bare" "$work/split-out" "$work/copy.der" "$work"/*.out \
+    "$work"/*.seconds "$work"/*.cpu "$work/times"
   [ "${KEEP:-0}" = 1 ] || rm -rf "$work"/cert-*.der "$work"/shards-*
 }
 trap cleanup EXIT
@@ -40,19 +43,37 @@ export TMPDIR=$work/tmp
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Runs PROGRAM [ARGUMENTS] in the run folder (where cert.der is) with standard output to TARGET;
-# appends its wall seconds to SECONDS_FILE. Dirty pages of earlier runs are written out first.
+# appends its wall seconds to SECONDS_FILE and the processor seconds (user and system) of all
+# its processes to the .cpu file beside it. Dirty pages of earlier runs are written out first.
 measure() {
   local target=$1 seconds_file=$2
   shift 2
   sync
   local start=$EPOCHREALTIME
-  (cd "$work/run" && "$@" >"$target")
+  (cd "$work/run" && "$@" >"$target" && times >"$work/times")
   local end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }' >>"$seconds_file"
+  awk '{ for (i = 1; i <= NF; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } } END { printf "%.6f\n", s }' \
+    "$work/times" >>"${seconds_file%.seconds}.cpu"
 }
 
-echo "jobs: $jobs; ratio: median wall time / certlist's (runner rows), / cp's (split row)"
-printf '%-9s %8s %-6s %7s %-16s %9s %8s %7s\n' certs "file MB" shard shards program "median s" "MB/s" ratio
+load() { cut -d ' ' -f 1-3 /proc/loadavg; }
+
+# The least a sharded listing costs: one certlist per shard, JOBS at a time by xargs, the
+# listings held in files and written out in shard order.
+bareShards() {
+  local shards=$1 results=$work/bare
+  rm -rf "$results" && mkdir "$results"
+  # shellcheck disable=SC2016 # expanded by the shell xargs starts
+  (cd "$shards" && printf '%s\n' [0-9]*) |
+    xargs -P "$jobs" -I{} sh -c 'cd "$1/$2" && exec "$3" >"$4/$2.out"' sh "$shards" {} "$tool" "$results"
+  (cd "$results" && cat [0-9]*.out)
+}
+
+echo "jobs: $jobs of $(nproc) cores; load average $(load) (1, 5, 15 min) before"
+echo "ratio: median wall time / certlist's (listing rows), / cp's (split row); cpu s: user + system"
+printf '%-9s %8s %-6s %7s %-13s %9s %8s %7s %8s\n' certs "file MB" shard shards program "median s" \
+  "MB/s" ratio "cpu s"
 for count in "${counts[@]}"; do
   input=$work/cert-$count-$seed-$ecKeys.der
   [ -f "$input" ] || "$build/bench/make_workload" "$count" "$seed" "$input" "$ecKeys" >/dev/null
@@ -66,15 +87,19 @@ for count in "${counts[@]}"; do
 
   # The reference listing (this also warms the page cache).
   (cd "$work/run" && "$tool" >"$work/certlist.out")
-  rm -f "$work"/*.seconds
+  rm -f "$work"/*.seconds "$work"/*.cpu
   for ((run = 0; run < runs; run++)); do
     # Rotate which goes first, so none always runs on a just-warmed machine.
-    names=(certlist sharded split+runner cp split)
+    names=(certlist bare-shards sharded split+runner cp split)
     shift=$((run % ${#names[@]}))
     order=("${names[@]:shift}" "${names[@]:0:shift}")
     for name in "${order[@]}"; do
       case $name in
         certlist) measure "$work/certlist.out" "$work/$name.seconds" "$tool" ;;
+        bare-shards)
+          measure "$work/runner.out" "$work/$name.seconds" bareShards "$shards"
+          cmp -s "$work/certlist.out" "$work/runner.out" || { echo "xargs on $shards: listing differs" >&2; exit 1; }
+          ;;
         sharded)
           measure "$work/runner.out" "$work/$name.seconds" "$runner" --jobs "$jobs" "$shards"
           cmp -s "$work/certlist.out" "$work/runner.out" || { echo "runner on $shards: listing differs" >&2; exit 1; }
@@ -96,14 +121,16 @@ for count in "${counts[@]}"; do
       esac
     done
   done
-  for name in certlist sharded split+runner cp split; do
+  for name in certlist bare-shards sharded split+runner cp split; do
     seconds=$(median <"$work/$name.seconds")
     base=certlist
     case $name in cp | split) base="cp" ;; esac
     baseSeconds=$(median <"$work/$base.seconds")
+    cpu=$(median <"$work/$name.cpu")
     awk -v count="$count" -v size="$size" -v shard="$shardSize" -v shards="$shardCount" -v name="$name" \
-      -v s="$seconds" -v b="$baseSeconds" 'BEGIN {
-        printf "%-9d %8.1f %-6s %7d %-16s %9.3f %8.1f %7.3f\n", count, size / 1e6, shard, shards, name, s,
-          size / 1e6 / s, s / b }'
+      -v s="$seconds" -v b="$baseSeconds" -v cpu="$cpu" 'BEGIN {
+        printf "%-9d %8.1f %-6s %7d %-13s %9.3f %8.1f %7.3f %8.3f\n", count, size / 1e6, shard, shards,
+          name, s, size / 1e6 / s, s / b, cpu }'
   done
 done
+echo "load average $(load) after"

@@ -205,7 +205,9 @@ check() {
   local case="$name bundle as $form"
   local out=$tmp/got.out err=$tmp/got.err status=0
   : >"$tmp/commands.log"
-  TMPDIR=$localTmp timeout 300 "$runner" --shard-size "$shardSize" --sshlogin "$sshLogin" "$argument" \
+  local sizing=()
+  [ "$form" = "split folder" ] || sizing=(--shard-size "$shardSize")
+  TMPDIR=$localTmp timeout 300 "$runner" "${sizing[@]}" --sshlogin "$sshLogin" "$argument" \
     >"$out" 2>"$err" </dev/null || status=$?
   local problems=()
   [ "$status" = "$(cat "$tmp/expected-$name.status")" ] ||
