@@ -30,9 +30,9 @@ fail() {
   echo "FAILED: $*"
 }
 
-# Runs certlist.exe in directory $1 on a terminal of 1000 columns, so that Wine's console does not
-# wrap a line, with no input (CI has none); what the terminal received goes to $2, the exit
-# status to $2.status.
+# Runs certlist.exe in directory $1 on a terminal of 1000 columns, so that Wine's console wraps
+# no line of an ordinary listing, with no input (CI has none); what the terminal received goes
+# to $2, the exit status to $2.status.
 onTerminal() {
   local directory=$1 received=$2 status=0
   local command
