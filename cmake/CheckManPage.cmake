@@ -1,11 +1,13 @@
-# Checks the configured manual page: it carries the project version and renders without a
-# single groff warning, both through groff directly and through man(1) as a reader sees it.
-# Usage: cmake -DPAGE=path/certlist.1 -DVERSION=x.y.z -P CheckManPage.cmake
+# Checks a configured manual page: it carries the program's name and the project version and
+# renders without a single groff warning, both through groff directly and through man(1) as a
+# reader sees it.
+# Usage: cmake -DPAGE=path/NAME.1 -DNAME=NAME -DVERSION=x.y.z -P CheckManPage.cmake
 # Prints "SKIPPED: ..." (the test counts as skipped) when groff is not installed.
 
+string(TOUPPER "${NAME}" title)
 file(STRINGS ${PAGE} title_lines REGEX "^\\.TH ")
-if(NOT title_lines MATCHES "^\\.TH CERTLIST 1 \"[0-9]+-[0-9]+-[0-9]+\" \"certlist ${VERSION}\" ")
-  message(FATAL_ERROR "${PAGE}: title line lacks the date or \"certlist ${VERSION}\": ${title_lines}")
+if(NOT title_lines MATCHES "^\\.TH ${title} 1 \"[0-9]+-[0-9]+-[0-9]+\" \"certlist ${VERSION}\" ")
+  message(FATAL_ERROR "${PAGE}: title line lacks \"${title} 1\", the date or \"certlist ${VERSION}\": ${title_lines}")
 endif()
 
 find_program(GROFF groff)

@@ -1,9 +1,11 @@
 // Replays fuzzing corpora without libFuzzer: every file under the directories (or files) named
 // on the command line goes through what its fuzzer runs. Inputs under a directory named
 // attribute_value_fuzzer go through attribute value decoding and the name text functions; all
-// others through the whole listing, which must list everything or report one failure. Each
-// run must also keep its memory within a bound linear in its input, so a reservation sized by
-// element counts (many tiny "30 00" elements asking for gigabytes) fails here, not in the field.
+// others through the whole listing, which must list everything or report one failure, and
+// through the split check (cut into shards as certlist-split cuts, they must list as the whole).
+// Each listing must also keep its memory within a bound linear in its input, so a reservation
+// sized by element counts (many tiny "30 00" elements asking for gigabytes) fails here, not in
+// the field.
 // Plain C++ only: it also runs as a Windows program.
 //   replay_corpus DIR|FILE...     prints "corpus: N passed, M failed"; exit 1 on any failure
 //   replay_corpus --transcript FILE DIR|FILE...
@@ -27,6 +29,7 @@
 
 #include "fuzz/attribute_value_exercise.h"
 #include "fuzz/listing_run_check.h"
+#include "fuzz/split_points_check.h"
 
 namespace fs = std::filesystem;
 
@@ -117,6 +120,16 @@ std::string runProblem(const fs::path& file, Replay& replay) {
     return "held " + std::to_string(replay.held) + " octets at once for " +
            std::to_string(input.size()) + " octets of input (bound " +
            std::to_string(memoryBound(input.size())) + ")";
+  }
+  // Every bundle also goes through the split check, outside the listing's memory bound: it
+  // keeps the shards and their listings beside the whole.
+  if (targetOf(file) == Target::listing) {
+    try {
+      problem = certlist::fuzzing::splitPointsProblem(input);
+    } catch (const std::bad_alloc&) {
+      return "ran out of memory in the split check";
+    }
+    if (!problem.empty()) return "split check: " + problem;
   }
   return {};
 }

@@ -4,13 +4,14 @@
 #   fuzz/run-fuzzers.sh SECONDS [JOBS]  each target for SECONDS, JOBS processes at once
 #   fuzz/run-fuzzers.sh merge          minimises what the runs found, with the committed corpus,
 #                                      into fuzz/corpus/TARGET/ (libFuzzer -merge=1)
-# FUZZ_TARGETS="listing_run_fuzzer ..." picks the targets (default: all three).
+# FUZZ_TARGETS="listing_run_fuzzer ..." picks the targets (default: all four).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-smoke}
 jobs=${2:-1}
 build=build-fuzz
-targets=(${FUZZ_TARGETS:-read_certificates_fuzzer listing_run_fuzzer attribute_value_fuzzer})
+targets=(${FUZZ_TARGETS:-read_certificates_fuzzer listing_run_fuzzer attribute_value_fuzzer
+                         split_points_fuzzer})
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCERTLIST_FUZZ=ON -DCERTLIST_TESTS=OFF >/dev/null

@@ -2,11 +2,15 @@
 # Unpacks each package given into a scratch folder, without installing it, and runs the
 # packaged tool there as a user would: on a copy of the example bundle, whose listing must
 # equal examples/expected-output.txt to the octet, and in a folder without cert.der, where it
-# must fail with the open report and status 2.
+# must fail with the open report and status 2. The packaged splitter cuts the example bundle
+# into shards, whose listings one after the other must be that same listing. The .deb's shard
+# runner lists the example bundle in shards with the programs beside it, and the package
+# depends on GNU parallel; the Windows .zip holds no runner.
 #
 #   packaging/check-packages.sh build/certlist_*.deb build-windows/certlist-*-win64.zip
 #
-# A .deb needs dpkg-deb; a .zip needs unzip and wine (certlist.exe runs under it).
+# A .deb needs dpkg-deb and GNU parallel; a .zip needs unzip and wine (certlist.exe runs under
+# it).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -78,6 +82,55 @@ check_tool() {
   fi
 }
 
+# check_splitter "SPLIT..." "TOOL...": the packaged splitter cuts the example bundle into one
+# shard per certificate, and the packaged tool lists the shards, in order, as the whole bundle.
+# Each argument is split into words at spaces: the scratch paths hold none.
+check_splitter() {
+  local -a split tool
+  read -r -a split <<<"$1"
+  read -r -a tool <<<"$2"
+  local work=$scratch/split
+  rm -rf "$work"
+  mkdir "$work"
+  cp "$root/examples/cert.der" "$work/bundle.der"
+  run_tool "$work" "${split[@]}" --shard-size 1 bundle.der shards
+  if ((status != 0)) || [[ -s $scratch/out || -s $scratch/err ]]; then
+    fail "splitter: status $status on the example bundle: $(head -c 500 "$scratch/err")"
+    return
+  fi
+  if [[ $(tr -d '\r' <"$work/shards/shards") != $'certlist shards\ncount 4\noctets 2635' ]]; then
+    fail "splitter: manifest $(tr '\n' ' ' <"$work/shards/shards")"
+  fi
+  : >"$work/listing"
+  local shard
+  for shard in "$work"/shards/[0-9]*/; do
+    run_tool "$shard" "${tool[@]}"
+    ((status == 0)) || fail "listing shard $shard: status $status"
+    cat "$scratch/out" >>"$work/listing"
+  done
+  cmp -s "$work/listing" "$expected" || fail "the shards' listings differ from the bundle's"
+}
+
+# check_runner RUNNER: the packaged runner lists the example bundle, one shard per
+# certificate, with the certlist and certlist-split beside it; with a trailing zero octet the
+# bundle fails as one certlist run does.
+check_runner() {
+  local runner=$1 work=$scratch/runner
+  rm -rf "$work"
+  mkdir "$work"
+  cp "$root/examples/cert.der" "$work/bundle.der"
+  run_tool "$work" env PATH=/usr/bin:/bin "$runner" --shard-size 1 bundle.der
+  if ((status != 0)) || [[ -s $scratch/err ]] || ! cmp -s "$scratch/out" "$expected"; then
+    fail "runner: status $status on the example bundle: $(head -c 500 "$scratch/err")"
+  fi
+  printf '\0' >>"$work/bundle.der"
+  run_tool "$work" env PATH=/usr/bin:/bin "$runner" --shard-size 1 bundle.der
+  if ((status != 2)) || [[ -s $scratch/out ]] ||
+    [[ $(head -n 1 "$scratch/err") != "panic: x509: malformed certificate" ]]; then
+    fail "runner: status $status with a trailing octet: $(head -c 500 "$scratch/err")"
+  fi
+}
+
 for package in "$@"; do
   failures_before=$failures
   unpacked=$scratch/unpacked
@@ -88,22 +141,32 @@ for package in "$@"; do
       dpkg-deb -x "$package" "$unpacked"
       echo "$package: Depends: $(dpkg-deb -f "$package" Depends)"
       check_files "$unpacked" usr/bin/certlist usr/share/man/man1/certlist.1.gz \
+        usr/bin/certlist-split usr/share/man/man1/certlist-split.1.gz \
+        usr/bin/certlist-parallel usr/share/man/man1/certlist-parallel.1.gz \
         usr/share/doc/certlist/copyright
       check_licence "$unpacked/usr/share/doc/certlist/copyright" "License: Apache-2.0"
+      [[ -x $unpacked/usr/bin/certlist-parallel ]] || fail "certlist-parallel is not executable"
+      [[ ", $(dpkg-deb -f "$package" Depends)," == *", parallel,"* ]] ||
+        fail "Depends does not name parallel"
       check_tool "$unpacked/usr/bin/certlist"
+      check_splitter "$unpacked/usr/bin/certlist-split" "$unpacked/usr/bin/certlist"
+      check_runner "$unpacked/usr/bin/certlist-parallel"
       ;;
     *.zip)
       unzip -q "$package" -d "$unpacked"
       # CPack puts everything in one top folder named like the package.
       top=$unpacked/$(basename "$package" .zip)
-      check_files "$top" certlist.exe README.txt NOTICES.txt LICENSE.txt licenses/LGPL-2.1.txt
+      check_files "$top" certlist.exe certlist-split.exe README.txt NOTICES.txt LICENSE.txt \
+        licenses/LGPL-2.1.txt
       check_licence "$top/LICENSE.txt" "Apache License"
+      [[ ! -e $top/certlist-parallel ]] || fail "the bash shard runner is in the Windows .zip"
       # A Wine prefix of its own, unless the caller names one, so the user's is left alone.
       if [[ -z ${WINEPREFIX:-} ]]; then
         own_wine_prefix=$scratch/wine-prefix
         export WINEPREFIX=$own_wine_prefix
       fi
       WINEDEBUG=-all check_tool wine "$top/certlist.exe"
+      WINEDEBUG=-all check_splitter "wine $top/certlist-split.exe" "wine $top/certlist.exe"
       ;;
     *)
       fail "neither a .deb nor a .zip"

@@ -26,6 +26,8 @@ struct ToolOptions {
   // Octets of memory the tool may take (address space on POSIX, committed memory in a job on
   // Windows); 0: no limit.
   std::size_t memoryLimit = 0;
+  // The program to run; empty: the tool, CERTLIST_BINARY.
+  std::string program = {};
 };
 
 struct ToolRun {
@@ -43,9 +45,9 @@ struct ToolRun {
 // enforce it.
 bool memoryLimitIsEnforced();
 
-// Runs the binary at CERTLIST_BINARY with directory as its working directory and standard input
-// empty. On POSIX, SIGPIPE has its default action in the tool whatever this process does with
-// it, so the tool must ignore it itself.
+// Runs the binary at options.program (by default CERTLIST_BINARY) with directory as its working
+// directory and standard input empty. On POSIX, SIGPIPE has its default action in the tool
+// whatever this process does with it, so the tool must ignore it itself.
 ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& options = {});
 
 }  // namespace certlist::testing

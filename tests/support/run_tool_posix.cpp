@@ -99,7 +99,7 @@ bool memoryLimitIsEnforced() {
 }
 
 ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& options) {
-  std::vector<std::string> words{CERTLIST_BINARY};
+  std::vector<std::string> words{options.program.empty() ? CERTLIST_BINARY : options.program};
   words.insert(words.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

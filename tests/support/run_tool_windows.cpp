@@ -100,7 +100,8 @@ bool memoryLimitIsEnforced() {
 ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& options) {
   // The build hands over the POSIX path of the tool; under Wine it resolves on the drive that
   // maps the POSIX root.
-  std::wstring commandLine = quoted(std::filesystem::absolute(CERTLIST_BINARY).wstring());
+  const std::filesystem::path program = options.program.empty() ? CERTLIST_BINARY : options.program;
+  std::wstring commandLine = quoted(std::filesystem::absolute(program).wstring());
   for (const std::string& argument : options.arguments)
     commandLine += L" " + quoted(wide(argument));
 

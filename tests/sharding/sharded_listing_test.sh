@@ -1,0 +1,316 @@
+#!/usr/bin/env bash
+# Lists bundles shard by shard through certlist-parallel and checks that the outcome equals one
+# certlist run over the whole bundle: standard output octet for octet, standard error (its
+# first line above all) and the exit status. The bundles: the example bundle, the key
+# fixtures, inputs the end-to-end tests use, the fuzzing regressions and a fixed sample of the
+# corpus, a generated bundle of 3,000 certificates, an empty file, and faults placed in the
+# first, a middle and the last shard; each split into shards of one octet (a certificate
+# each), of a few certificates, and of more than the whole file. Then the runner's own
+# behaviour: a folder of shards listed as it is and left untouched, standard input, kept
+# shards, a folder without its manifest refused, usage and infrastructure failures (exit 1),
+# and the temporary folder gone after every run, an interrupted one included.
+#
+#   tests/sharding/sharded_listing_test.sh BUILD_DIR MAKE_WORKLOAD
+#
+# BUILD_DIR holds certlist, certlist-split and certlist-parallel; MAKE_WORKLOAD is
+# bench/make_workload built. Needs GNU parallel and perl.
+set -euo pipefail
+
+if (($# != 2)); then
+  echo "usage: $0 BUILD_DIR MAKE_WORKLOAD" >&2
+  exit 64
+fi
+build=$(cd "$1" && pwd)
+make_workload=$2
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+broken_bundle=$root/tests/sharding/broken-bundle.pl
+certlist=$build/certlist
+splitter=$build/certlist-split
+runner=$build/certlist-parallel
+for program in "$certlist" "$splitter" "$runner" "$make_workload"; do
+  [[ -x $program ]] || { echo "FAIL: $program is not built" >&2; exit 1; }
+done
+command -v parallel >/dev/null || { echo "FAIL: GNU parallel is not installed" >&2; exit 1; }
+
+# A space and a quote in every path the runner is given, its temporary folder's included.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/sharded-listing.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+work="$scratch/it's here"
+mkdir "$work" "$work/tmp" "$work/bundles"
+export TMPDIR="$work/tmp"
+
+checks=0
+failures=0
+fail() {
+  echo "FAIL $*" >&2
+  failures=$((failures + 1))
+}
+
+first_line() { head -n 1 -- "$1"; }
+
+# one_run BUNDLE: certlist once over the whole bundle, the outcome to match.
+one_run() {
+  rm -rf "$work/one"
+  mkdir "$work/one"
+  cp -- "$1" "$work/one/cert.der"
+  one_status=0
+  (cd "$work/one" && "$certlist" >"$work/one.out" 2>"$work/one.err") || one_status=$?
+}
+
+# sharded ARGUMENT...: the runner with these arguments; sets sharded_status.
+sharded() {
+  sharded_status=0
+  "$runner" "$@" >"$work/sharded.out" 2>"$work/sharded.err" || sharded_status=$?
+}
+
+# Whatever the outcome, the runner leaves nothing in its temporary folder's parent.
+expect_no_leftovers() {
+  if [[ -n $(ls -A "$TMPDIR") ]]; then
+    fail "$1: left behind in TMPDIR: $(ls -A "$TMPDIR")"
+    rm -rf "${TMPDIR:?}"/*
+  fi
+}
+
+# expect_as_one_run LABEL: the last sharded run ended as the last one run did.
+expect_as_one_run() {
+  local label=$1
+  checks=$((checks + 1))
+  if ((sharded_status != one_status)); then
+    fail "$label: status $sharded_status, one run $one_status; stderr: $(first_line "$work/sharded.err")"
+  fi
+  if ! cmp -s "$work/one.out" "$work/sharded.out"; then
+    fail "$label: standard output differs ($(wc -c <"$work/sharded.out") octets, one run" \
+      "$(wc -c <"$work/one.out"))"
+  fi
+  if [[ $(first_line "$work/sharded.err") != "$(first_line "$work/one.err")" ]]; then
+    fail "$label: first line of stderr \"$(first_line "$work/sharded.err")\"," \
+      "one run \"$(first_line "$work/one.err")\""
+  elif ! cmp -s "$work/one.err" "$work/sharded.err"; then
+    # The earliest failing shard's report is certlist's own, trace and all.
+    fail "$label: the report's trace differs from one run's"
+  fi
+  expect_no_leftovers "$label"
+}
+
+# expect_refused LABEL FIRST_LINE: the last sharded run failed on its own account.
+expect_refused() {
+  local label=$1 expected=$2
+  checks=$((checks + 1))
+  ((sharded_status == 1)) || fail "$label: status $sharded_status, expected 1"
+  [[ ! -s $work/sharded.out ]] || fail "$label: $(wc -c <"$work/sharded.out") octets on stdout"
+  local line
+  line=$(first_line "$work/sharded.err")
+  # shellcheck disable=SC2053 # the expected line may be a pattern
+  [[ $line == $expected ]] || fail "$label: first line of stderr \"$line\", expected \"$expected\""
+  expect_no_leftovers "$label"
+}
+
+# check_bundle LABEL BUNDLE SIZE...: split into shards of each SIZE; the first size runs one
+# job at a time, the others as many as GNU parallel runs by default.
+check_bundle() {
+  local label=$1 bundle=$2
+  shift 2
+  one_run "$bundle"
+  local jobs=(--jobs 1)
+  for size in "$@"; do
+    sharded "${jobs[@]}" --shard-size "$size" "$bundle"
+    expect_as_one_run "$label, shards of $size${jobs[*]:+, ${jobs[*]}}"
+    jobs=()
+  done
+}
+
+bundles=$work/bundles
+
+# --- Bundles, each split three ways ------------------------------------------------------------
+
+cp "$root/examples/cert.der" "$bundles/example.der"
+check_bundle "example bundle" "$bundles/example.der" 1 1K 1G
+
+# The example bundle and the key fixtures: thirteen certificates of every key type.
+cat "$root/examples/cert.der" "$root"/tests/fixtures/keys/*.der >"$bundles/thirteen.der"
+check_bundle "example bundle and key fixtures" "$bundles/thirteen.der" 1 2K 1G
+
+: >"$bundles/empty.der"
+check_bundle "empty file" "$bundles/empty.der" 1
+
+# As in the end-to-end tests: a certificate in text form, and a good one with a zero after it.
+printf -- '-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIUZ\n' >"$bundles/pem-text.der"
+check_bundle "a certificate in text form" "$bundles/pem-text.der" 1 1G
+{ cat "$root/tests/fixtures/keys/ec-p256.der" && printf '\0'; } >"$bundles/then-zero.der"
+check_bundle "a certificate, then one zero octet" "$bundles/then-zero.der" 1 1G
+
+# Faults in the first (0), a middle (6) and the last (12) certificate of the thirteen; in
+# shards of 2K (two or three certificates) they fall in the first, a middle and the last shard.
+for fault in validity printable outer cut trailing; do
+  for index in 0 6 12; do
+    perl "$broken_bundle" "$fault" "$index" "$bundles/thirteen.der" "$bundles/broken.der"
+    check_bundle "fault $fault in certificate $index of 13" "$bundles/broken.der" 1 2K 1G
+  done
+done
+
+# Two faults, the later one in a shard that may well fail first: the earlier one is reported.
+perl "$broken_bundle" printable 11 "$bundles/thirteen.der" "$bundles/late.der"
+perl "$broken_bundle" validity 4 "$bundles/late.der" "$bundles/two-faults.der"
+check_bundle "faults in certificates 4 and 11 of 13" "$bundles/two-faults.der" 1 2K 1G
+
+# The inputs that once found faults: one of them is 16,384 tiny elements, so no 1-octet shards.
+for input in "$root"/fuzz/corpus/regressions/*/*; do
+  check_bundle "regression ${input#"$root"/}" "$input" 4K 1G
+done
+
+# A fixed sample of the corpus: every twentieth input of the two targets that read whole
+# bundles, fifty in all, each element a shard (most are one shard whole).
+sample=0
+for target in listing_run_fuzzer read_certificates_fuzzer; do
+  mapfile -t inputs < <(find "$root/fuzz/corpus/$target" -type f | LC_ALL=C sort)
+  for ((i = 0; i < ${#inputs[@]} && sample < 50; i += 20)); do
+    check_bundle "corpus ${inputs[i]#"$root"/}" "${inputs[i]}" 1
+    sample=$((sample + 1))
+  done
+done
+
+# 3,000 generated certificates of about 1.5 KB: shards of one, about ten, and all of them.
+"$make_workload" 3000 13 "$bundles/workload.der" >/dev/null
+check_bundle "3,000 generated certificates" "$bundles/workload.der" 16K 1 1G
+
+# --- Folders of shards, standard input, kept shards --------------------------------------------
+
+# snapshot DIR: every file with its size, mode and digest, to see that nothing was written.
+snapshot() {
+  (cd "$1" && find . -printf '%p %s %m\n' | LC_ALL=C sort && find . -type f -exec md5sum {} + | LC_ALL=C sort)
+}
+
+for name in thirteen broken two-faults; do
+  shards="$work/shards of $name"
+  "$splitter" --shard-size 2K "$bundles/$name.der" "$shards"
+  before=$(snapshot "$shards")
+  one_run "$bundles/$name.der"
+  sharded "$shards"
+  expect_as_one_run "folder of shards of $name"
+  [[ $(snapshot "$shards") == "$before" ]] || fail "folder of shards of $name: it was written to"
+  sharded --jobs 3 "$shards/"
+  expect_as_one_run "folder of shards of $name, given with a slash, --jobs 3"
+done
+
+one_run "$bundles/two-faults.der"
+sharded --shard-size 2K - <"$bundles/two-faults.der"
+expect_as_one_run "two faults from standard input"
+one_run "$bundles/thirteen.der"
+sharded --shard-size=1K --jobs=2 - <"$bundles/thirteen.der"
+expect_as_one_run "thirteen from standard input, options with ="
+
+kept="$work/kept shards"
+sharded --keep-shards "$kept" --shard-size 2K "$bundles/thirteen.der"
+expect_as_one_run "thirteen, shards kept"
+[[ -f $kept/shards && -f $kept/000000000000/cert.der ]] || fail "kept shards: no manifest or shard"
+sharded "$kept"
+expect_as_one_run "thirteen, the kept shards listed again"
+
+# --- Refusals: usage, incomplete splits, infrastructure ------------------------------------------
+
+incomplete="$work/incomplete"
+cp -r "$kept" "$incomplete"
+rm "$incomplete/shards"
+sharded "$incomplete"
+expect_refused "folder without a manifest" \
+  "certlist-parallel: $incomplete: not a complete split (no shards manifest)"
+mkdir "$work/empty folder"
+sharded "$work/empty folder"
+expect_refused "empty folder" "certlist-parallel: $work/empty folder: not a complete split (no shards manifest)"
+
+cp -r "$kept" "$incomplete-2"
+rm -r "$incomplete-2/000000000002"
+sharded "$incomplete-2"
+expect_refused "a shard missing" "certlist-parallel: $incomplete-2: shard 000000000002 is missing"
+cp -r "$kept" "$incomplete-3"
+printf 'x' >>"$incomplete-3/000000000001/cert.der"
+sharded "$incomplete-3"
+expect_refused "a shard grown" "certlist-parallel: $incomplete-3: the shards hold * octets, the manifest says *"
+cp -r "$kept" "$incomplete-4"
+printf 'certlist shards\ncount 3\n' >"$incomplete-4/shards"
+sharded "$incomplete-4"
+expect_refused "a manifest cut short" "certlist-parallel: $incomplete-4/shards: not a shards manifest"
+
+sharded --jobs 0 "$bundles/example.der"
+expect_refused "--jobs 0" "certlist-parallel: --jobs: not a positive number of jobs: 0"
+sharded --jobs 50% "$bundles/example.der"
+expect_refused "--jobs 50%" "certlist-parallel: --jobs: not a positive number of jobs: 50%"
+sharded --jobs
+expect_refused "--jobs without a value" "certlist-parallel: --jobs needs a value"
+sharded
+expect_refused "no bundle" "certlist-parallel: expected one BUNDLE or DIR, got 0"
+sharded "$bundles/example.der" "$bundles/example.der"
+expect_refused "two bundles" "certlist-parallel: expected one BUNDLE or DIR, got 2"
+sharded --frobnicate "$bundles/example.der"
+expect_refused "an unknown option" "certlist-parallel: unknown option: --frobnicate"
+sharded --shard-size 1K "$kept"
+expect_refused "a shard size for a folder of shards" "certlist-parallel: --shard-size and --keep-shards apply to a BUNDLE*"
+sharded "$work/no such bundle"
+expect_refused "no such bundle" "certlist-split: *"
+sharded --keep-shards "$kept" "$bundles/example.der"
+expect_refused "kept shards into a folder that is not empty" "certlist-split: *"
+
+# A runner beside stand-ins for certlist: none at all, one killed by a signal in one shard, one
+# that exits with a status certlist never gives.
+stand_ins=$work/stand-ins
+mkdir "$stand_ins"
+cp "$runner" "$splitter" "$stand_ins/"
+sharded_with_stand_in() {
+  sharded_status=0
+  PATH=/usr/bin:/bin "$stand_ins/certlist-parallel" "$@" >"$work/sharded.out" 2>"$work/sharded.err" ||
+    sharded_status=$?
+}
+if PATH=/usr/bin:/bin command -v certlist >/dev/null; then
+  echo "skipped: no certlist (one is installed on PATH)"
+else
+  sharded_with_stand_in "$bundles/thirteen.der"
+  expect_refused "no certlist" "certlist-parallel: certlist not found beside certlist-parallel or on PATH"
+fi
+cat >"$stand_ins/certlist" <<'EOF'
+#!/bin/sh
+# Killed in the second shard, as by the kernel's OOM killer; the others list nothing.
+case $PWD in */000000000001) kill -KILL $$ ;; esac
+exit 0
+EOF
+chmod +x "$stand_ins/certlist"
+sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
+expect_refused "certlist killed" "certlist-parallel: shard 000000000001: certlist ended with status 137"
+printf '#!/bin/sh\nexit 3\n' >"$stand_ins/certlist"
+sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
+expect_refused "certlist ends with 3" "certlist-parallel: shard 000000000000: certlist ended with status 3"
+
+# Interrupted while the shards run: the stand-in waits, the runner gets SIGTERM or SIGINT. Job
+# control puts it in a process group of its own, where SIGINT is not ignored as it would be
+# for a background job without.
+printf '#!/bin/sh\necho $$ >>"%s"\nexec sleep 60\n' "$scratch/stand-in-pids" >"$stand_ins/certlist"
+set -m
+for signal in TERM INT; do
+  PATH=/usr/bin:/bin "$stand_ins/certlist-parallel" --shard-size 2K "$bundles/thirteen.der" \
+    >/dev/null 2>&1 &
+  pid=$!
+  for ((tries = 0; tries < 100; tries++)); do
+    [[ -z $(find "$TMPDIR" -path '*/results/*.run' -print -quit 2>/dev/null) ]] || break
+    sleep 0.1
+  done
+  sleep 0.5
+  started=$SECONDS
+  kill -s "$signal" "$pid"
+  status=0
+  wait "$pid" || status=$?
+  checks=$((checks + 1))
+  ((SECONDS - started < 20)) || fail "SIG$signal: the runner took $((SECONDS - started)) s to end"
+  ((status == 128 + $(kill -l "$signal"))) || fail "SIG$signal: status $status"
+  expect_no_leftovers "SIG$signal"
+  while read -r stand_in; do
+    # Ended is enough: where nothing reaps orphans, they stay as zombies.
+    if [[ $(ps -o stat= -p "$stand_in") == [^Z]* ]]; then
+      fail "SIG$signal: a certlist of the runner still runs"
+      kill "$stand_in"
+    fi
+  done <"$scratch/stand-in-pids"
+  rm "$scratch/stand-in-pids"
+done
+set +m
+
+echo "sharded listing: $checks checks, $failures failed"
+((failures == 0))

@@ -1,0 +1,125 @@
+#include "splitting/shard_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/der_builder.h"
+#include "support/scratch_directory.h"
+
+namespace certlist {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::hex;
+using testing::Octets;
+using testing::ScratchDirectory;
+using testing::view;
+
+std::string readText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ShardNameTest, TwelveDigitsSortInBundleOrder) {
+  EXPECT_EQ(shardName(0), "000000000000");
+  EXPECT_EQ(shardName(7), "000000000007");
+  EXPECT_EQ(shardName(123456789012), "123456789012");
+  EXPECT_EQ(shardName(999999999999), "999999999999");
+}
+
+TEST(ManifestTextTest, CountsShardsAndOctets) {
+  EXPECT_EQ(manifestText({0, 0}), "certlist shards\ncount 0\noctets 0\n");
+  EXPECT_EQ(manifestText({3, 2635}), "certlist shards\ncount 3\noctets 2635\n");
+  EXPECT_EQ(manifestText({1, 18446744073709551615u}),
+            "certlist shards\ncount 1\noctets 18446744073709551615\n");
+}
+
+TEST(ShardFolderTest, TakesANewOrEmptyFolder) {
+  ScratchDirectory scratch;
+  const fs::path created = scratch.path() / "new";
+  ASSERT_TRUE(ShardFolder::prepare(created.string()).ok());
+  EXPECT_TRUE(fs::is_directory(created));
+  // The folder just made, empty, is taken again.
+  EXPECT_TRUE(ShardFolder::prepare(created.string()).ok());
+}
+
+TEST(ShardFolderTest, RefusesWhatIsNoNewOrEmptyFolder) {
+  ScratchDirectory scratch;
+  scratch.write("file", hex("30 00"));
+  fs::create_directory(scratch.path() / "full");
+  scratch.write("full/cert.der", hex("30 00"));
+  fs::create_directory(scratch.path() / "hidden");
+  scratch.write("hidden/.partial", {});
+
+  const std::string full = (scratch.path() / "full").string();
+  auto refused = ShardFolder::prepare(full);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.failure().text, full + ": not empty: a split goes into a new or empty folder");
+
+  const std::string hidden = (scratch.path() / "hidden").string();
+  EXPECT_FALSE(ShardFolder::prepare(hidden).ok()) << "a hidden entry is an entry";
+
+  // The reasons are the system's; the operation and the path lead.
+  const std::string file = (scratch.path() / "file").string();
+  const auto notAFolder = ShardFolder::prepare(file);
+  ASSERT_FALSE(notAFolder.ok());
+  EXPECT_EQ(notAFolder.failure().text.rfind("open " + file + ": ", 0), 0u)
+      << notAFolder.failure().text;
+
+  const std::string orphan = (scratch.path() / "missing" / "shards").string();
+  const auto noParent = ShardFolder::prepare(orphan);
+  ASSERT_FALSE(noParent.ok());
+  EXPECT_EQ(noParent.failure().text.rfind("create " + orphan + ": ", 0), 0u)
+      << noParent.failure().text;
+  EXPECT_FALSE(fs::exists(scratch.path() / "missing"));
+}
+
+// A shard shows under its own name only once written and closed; until then it is a .partial
+// folder, and the manifest comes last.
+TEST(ShardFolderTest, RenamesEachShardWhenWhole) {
+  ScratchDirectory scratch;
+  const fs::path root = scratch.path() / "shards";
+  auto folder = ShardFolder::prepare(root.string());
+  ASSERT_TRUE(folder.ok());
+  ShardFolder& shards = folder.value();
+
+  const Octets first = hex("30 01 AA 30 00");
+  const Octets second = hex("30 02 BB CC");
+  ASSERT_TRUE(shards.beginShard(0).ok());
+  ASSERT_TRUE(shards.append(view(first).first(3)).ok());
+  ASSERT_TRUE(shards.append(view(first).subspan(3)).ok());
+  EXPECT_EQ(entries(root), (std::vector<std::string>{".000000000000.partial"}));
+  EXPECT_EQ(entries(root / ".000000000000.partial"), (std::vector<std::string>{"cert.der"}));
+  ASSERT_TRUE(shards.finishShard().ok());
+  EXPECT_EQ(entries(root), (std::vector<std::string>{"000000000000"}));
+
+  ASSERT_TRUE(shards.beginShard(1).ok());
+  ASSERT_TRUE(shards.append(view(second)).ok());
+  ASSERT_TRUE(shards.finishShard().ok());
+  EXPECT_EQ(entries(root), (std::vector<std::string>{"000000000000", "000000000001"}));
+
+  ASSERT_TRUE(shards.writeManifest({2, 9}).ok());
+  EXPECT_EQ(entries(root), (std::vector<std::string>{"000000000000", "000000000001", "shards"}));
+  EXPECT_EQ(readText(root / "000000000000" / "cert.der"), std::string("\x30\x01\xAA\x30\x00", 5));
+  EXPECT_EQ(readText(root / "000000000001" / "cert.der"), "\x30\x02\xBB\xCC");
+  EXPECT_EQ(readText(root / "shards"), "certlist shards\ncount 2\noctets 9\n");
+}
+
+}  // namespace
+}  // namespace certlist
