@@ -7,7 +7,7 @@
 # equal one certlist run on the whole bundle; certlist must have run through sshd, and nothing
 # may be left behind in the home or temporary folder of either machine, or in a shard folder
 # given by the user.
-#   tests/sharding/ssh-loopback-test.sh BUILD_DIR
+#   tests/sharding/ssh_loopback_test.sh BUILD_DIR
 # Exits 77 (skipped) where there is no sshd or it does not start.
 set -euo pipefail
 
@@ -227,8 +227,10 @@ check() {
   left=$(find "$remoteHome" "$remoteTmp" -mindepth 1 \
     ! -path "$remoteHome/.parallel" ! -path "$remoteHome/.parallel/tmp" | head -n 5)
   [ -z "$left" ] || problems+=("left behind on the remote machine: $(echo "$left" | tr '\n' ' ')")
-  left=$(find "$localHome" "$localTmp" -mindepth 1 \
-    ! -path "$localHome/.parallel" ! -path "$localHome/.parallel/tmp" | head -n 5)
+  # GNU parallel keeps what it learnt of each machine in its home, as for any of its users.
+  left=$(find "$localHome" "$localTmp" -mindepth 1 ! -path "$localHome/.parallel" \
+    ! -path "$localHome/.parallel/tmp" ! -path "$localHome/.parallel/tmp/sshlogin" \
+    ! -path "$localHome/.parallel/tmp/sshlogin/*" | head -n 5)
   [ -z "$left" ] || problems+=("left behind on this machine: $(echo "$left" | tr '\n' ' ')")
   if [ "$form" = "split folder" ]; then
     (cd "$tmp/shards-$name" && find . -printf '%p %y %s\n' | sort && find . -type f -exec cksum {} + | sort) \
