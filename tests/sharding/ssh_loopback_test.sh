@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The shard runner across machines: GNU parallel reaches a second machine through an sshd that
 # this test starts on 127.0.0.1, with a throwaway host key, client key and home folder of its
-# own. Only that ssh login is given, so no shard runs locally. For each case (a valid bundle and
-# one with faults in a middle and a later shard, each given as a file and as a folder split
-# beforehand) the runner's standard output, first line of standard error and exit status must
-# equal one certlist run on the whole bundle; certlist must have run through sshd, and nothing
-# may be left behind in the home or temporary folder of either machine, or in a shard folder
-# given by the user.
+# own. For each case (a valid bundle and one with faults in a middle and a later shard, given as
+# a file and as a folder split beforehand, with only that ssh login so that no shard runs here,
+# then with this machine as well) the runner's standard output, standard error and exit status
+# must equal one certlist run on the whole bundle; certlist must have run through sshd, and
+# nothing may be left behind in the home or temporary folder of either machine, or in a shard
+# folder given by the user.
 #   tests/sharding/ssh_loopback_test.sh BUILD_DIR
 # Exits 77 (skipped) where there is no sshd or it does not start.
 set -euo pipefail
@@ -41,7 +41,8 @@ command -v rsync >/dev/null || fail "rsync not installed: GNU parallel moves fil
 tmp=$(mktemp -d)
 sshdPid=
 cleanup() {
-  [ ! -f "$tmp/ssh_config" ] || ssh -F "$tmp/ssh_config" -O exit certlist-loopback </dev/null >/dev/null 2>&1 || true
+  [ ! -f "$tmp/ssh_config" ] ||
+    ssh -F "$tmp/ssh_config" -O exit certlist-loopback </dev/null >/dev/null 2>&1 || true
   if [ -n "$sshdPid" ]; then
     kill "$sshdPid" 2>/dev/null || true
     wait "$sshdPid" 2>/dev/null || true
@@ -177,7 +178,8 @@ expect() {
 }
 expect valid "$valid"
 expect failing "$failing"
-[ "$(cat "$tmp/expected-valid.status")" = 0 ] || fail "the valid bundle does not list: $(head -n 1 "$tmp/expected-valid.err")"
+[ "$(cat "$tmp/expected-valid.status")" = 0 ] ||
+  fail "the valid bundle does not list: $(head -n 1 "$tmp/expected-valid.err")"
 [ "$(head -n 1 "$tmp/expected-failing.err")" = "panic: x509: invalid version" ] ||
   fail "the failing bundle fails otherwise than planned: $(head -n 1 "$tmp/expected-failing.err")"
 
@@ -196,8 +198,8 @@ done
 # Works out the commands that sshd ran: GNU parallel sends each job as perl in hexadecimal, cut
 # into several arguments.
 remoteCommands() {
-  perl -ne 'if (/GNU_Parallel_worker\S*\s+([0-9a-f\s]+)$/) { (my $h = $1) =~ s/\s//g; print pack("H*", $h), "\n" } else { print }' \
-    "$tmp/commands.log"
+  perl -ne 'if (/GNU_Parallel_worker\S*\s+([0-9a-f\s]+)$/) {
+      (my $h = $1) =~ s/\s//g; print pack("H*", $h), "\n" } else { print }' "$tmp/commands.log"
 }
 
 failures=0
@@ -215,13 +217,18 @@ check() {
   [ "$status" = "$(cat "$tmp/expected-$name.status")" ] ||
     problems+=("exit status $status, one certlist run gives $(cat "$tmp/expected-$name.status")")
   cmp -s "$out" "$tmp/expected-$name.out" ||
-    problems+=("standard output differs from one certlist run ($(wc -l <"$out") lines, want $(wc -l <"$tmp/expected-$name.out"))")
+    problems+=("standard output differs from one certlist run ($(wc -l <"$out") lines," \
+      "want $(wc -l <"$tmp/expected-$name.out"))")
   [ "$(head -n 1 "$err")" = "$(head -n 1 "$tmp/expected-$name.err")" ] ||
     problems+=("first line of standard error: '$(head -n 1 "$err")', want '$(head -n 1 "$tmp/expected-$name.err")'")
+  # The whole report too: the earliest failing shard meets the failure at the same step.
+  cmp -s "$err" "$tmp/expected-$name.err" || problems+=("standard error differs from one certlist run")
   # certlist ran through sshd, once for each shard when all pass.
   local runs want=1
   runs=$(remoteCommands | grep -cF "$certlist" || true)
-  [ "$name" = valid ] && [ "$machines" = "remote only" ] && want=$(sed -n 's/^count //p' "$tmp/shards-$name/shards")
+  if [ "$name" = valid ] && [ "$machines" = "remote only" ]; then
+    want=$(sed -n 's/^count //p' "$tmp/shards-$name/shards")
+  fi
   [ "$runs" -ge "$want" ] || problems+=("$runs commands through sshd ran certlist, want at least $want")
   local left
   left=$(find "$remoteHome" "$remoteTmp" -mindepth 1 \
