@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The shard runner across machines: GNU parallel reaches a second machine through an sshd that
 # this test starts on 127.0.0.1, with a throwaway host key, client key and home folder of its
-# own. Only that ssh login is given, so no shard runs locally. For each case (a valid bundle and
-# one with faults in a middle and a later shard, each given as a file and as a folder split
-# beforehand) the runner's standard output, first line of standard error and exit status must
-# equal one certlist run on the whole bundle; certlist must have run through sshd, and nothing
-# may be left behind in the remote home or temporary folder, in the local temporary folder, or
-# in a shard folder given by the user.
-#   tests/sharding/ssh-loopback-test.sh BUILD_DIR
+# own. For each case (a valid bundle and one with faults in a middle and a later shard, given as
+# a file and as a folder split beforehand, with only that ssh login so that no shard runs here,
+# then with this machine as well) the runner's standard output, standard error and exit status
+# must equal one certlist run on the whole bundle; certlist must have run through sshd, and
+# nothing may be left behind in the home or temporary folder of either machine, or in a shard
+# folder given by the user.
+#   tests/sharding/ssh_loopback_test.sh BUILD_DIR
 # Exits 77 (skipped) where there is no sshd or it does not start.
 set -euo pipefail
 
@@ -41,7 +41,8 @@ command -v rsync >/dev/null || fail "rsync not installed: GNU parallel moves fil
 tmp=$(mktemp -d)
 sshdPid=
 cleanup() {
-  [ ! -f "$tmp/ssh_config" ] || ssh -F "$tmp/ssh_config" -O exit certlist-loopback </dev/null >/dev/null 2>&1 || true
+  [ ! -f "$tmp/ssh_config" ] ||
+    ssh -F "$tmp/ssh_config" -O exit certlist-loopback </dev/null >/dev/null 2>&1 || true
   if [ -n "$sshdPid" ]; then
     kill "$sshdPid" 2>/dev/null || true
     wait "$sshdPid" 2>/dev/null || true
@@ -57,7 +58,8 @@ trap 'exit 130' INT TERM
 remoteHome=$tmp/remote-home
 remoteTmp=$tmp/remote-tmp
 localTmp=$tmp/local-tmp
-mkdir -p "$remoteHome" "$remoteTmp" "$localTmp" "$tmp/keys"
+localHome=$tmp/local-home
+mkdir -p "$remoteHome" "$remoteTmp" "$localTmp" "$localHome" "$tmp/keys"
 ssh-keygen -q -t ed25519 -N '' -C certlist-loopback-host -f "$tmp/keys/host" </dev/null
 ssh-keygen -q -t ed25519 -N '' -C certlist-loopback-client -f "$tmp/keys/client" </dev/null
 cp "$tmp/keys/client.pub" "$tmp/keys/authorized_keys"
@@ -176,7 +178,8 @@ expect() {
 }
 expect valid "$valid"
 expect failing "$failing"
-[ "$(cat "$tmp/expected-valid.status")" = 0 ] || fail "the valid bundle does not list: $(head -n 1 "$tmp/expected-valid.err")"
+[ "$(cat "$tmp/expected-valid.status")" = 0 ] ||
+  fail "the valid bundle does not list: $(head -n 1 "$tmp/expected-valid.err")"
 [ "$(head -n 1 "$tmp/expected-failing.err")" = "panic: x509: invalid version" ] ||
   fail "the failing bundle fails otherwise than planned: $(head -n 1 "$tmp/expected-failing.err")"
 
@@ -195,38 +198,47 @@ done
 # Works out the commands that sshd ran: GNU parallel sends each job as perl in hexadecimal, cut
 # into several arguments.
 remoteCommands() {
-  perl -ne 'if (/GNU_Parallel_worker\S*\s+([0-9a-f\s]+)$/) { (my $h = $1) =~ s/\s//g; print pack("H*", $h), "\n" } else { print }' \
-    "$tmp/commands.log"
+  perl -ne 'if (/GNU_Parallel_worker\S*\s+([0-9a-f\s]+)$/) {
+      (my $h = $1) =~ s/\s//g; print pack("H*", $h), "\n" } else { print }' "$tmp/commands.log"
 }
 
 failures=0
 check() {
-  local name=$1 form=$2 argument=$3
-  local case="$name bundle as $form"
+  local name=$1 form=$2 argument=$3 machines=$4
+  local case="$name bundle as $form, $machines"
   local out=$tmp/got.out err=$tmp/got.err status=0
   : >"$tmp/commands.log"
-  local sizing=()
-  [ "$form" = "split folder" ] || sizing=(--shard-size "$shardSize")
-  TMPDIR=$localTmp timeout 300 "$runner" "${sizing[@]}" --sshlogin "$sshLogin" "$argument" \
+  local options=()
+  [ "$form" = "split folder" ] || options+=(--shard-size "$shardSize")
+  [ "$machines" = "remote only" ] || options+=(--sshlogin :)
+  HOME=$localHome TMPDIR=$localTmp timeout 300 "$runner" "${options[@]}" --sshlogin "$sshLogin" "$argument" \
     >"$out" 2>"$err" </dev/null || status=$?
   local problems=()
   [ "$status" = "$(cat "$tmp/expected-$name.status")" ] ||
     problems+=("exit status $status, one certlist run gives $(cat "$tmp/expected-$name.status")")
   cmp -s "$out" "$tmp/expected-$name.out" ||
-    problems+=("standard output differs from one certlist run ($(wc -l <"$out") lines, want $(wc -l <"$tmp/expected-$name.out"))")
+    problems+=("standard output differs from one certlist run ($(wc -l <"$out") lines," \
+      "want $(wc -l <"$tmp/expected-$name.out"))")
   [ "$(head -n 1 "$err")" = "$(head -n 1 "$tmp/expected-$name.err")" ] ||
     problems+=("first line of standard error: '$(head -n 1 "$err")', want '$(head -n 1 "$tmp/expected-$name.err")'")
+  # The whole report too: the earliest failing shard meets the failure at the same step.
+  cmp -s "$err" "$tmp/expected-$name.err" || problems+=("standard error differs from one certlist run")
   # certlist ran through sshd, once for each shard when all pass.
   local runs want=1
   runs=$(remoteCommands | grep -cF "$certlist" || true)
-  [ "$name" = valid ] && want=$(sed -n 's/^count //p' "$tmp/shards-$name/shards")
+  if [ "$name" = valid ] && [ "$machines" = "remote only" ]; then
+    want=$(sed -n 's/^count //p' "$tmp/shards-$name/shards")
+  fi
   [ "$runs" -ge "$want" ] || problems+=("$runs commands through sshd ran certlist, want at least $want")
   local left
   left=$(find "$remoteHome" "$remoteTmp" -mindepth 1 \
     ! -path "$remoteHome/.parallel" ! -path "$remoteHome/.parallel/tmp" | head -n 5)
   [ -z "$left" ] || problems+=("left behind on the remote machine: $(echo "$left" | tr '\n' ' ')")
-  left=$(find "$localTmp" -mindepth 1 | head -n 5)
-  [ -z "$left" ] || problems+=("left behind in the local TMPDIR: $(echo "$left" | tr '\n' ' ')")
+  # GNU parallel keeps what it learnt of each machine in its home, as for any of its users.
+  left=$(find "$localHome" "$localTmp" -mindepth 1 ! -path "$localHome/.parallel" \
+    ! -path "$localHome/.parallel/tmp" ! -path "$localHome/.parallel/tmp/sshlogin" \
+    ! -path "$localHome/.parallel/tmp/sshlogin/*" | head -n 5)
+  [ -z "$left" ] || problems+=("left behind on this machine: $(echo "$left" | tr '\n' ' ')")
   if [ "$form" = "split folder" ]; then
     (cd "$tmp/shards-$name" && find . -printf '%p %y %s\n' | sort && find . -type f -exec cksum {} + | sort) \
       >"$tmp/shards-$name.after"
@@ -242,12 +254,18 @@ check() {
     echo "  runner's standard error:"
     head -n 20 "$err" | sed 's/^/    /'
   fi
-  rm -rf "${remoteHome:?}"/* "${remoteHome:?}"/.[!.]* "${remoteTmp:?}"/* "${localTmp:?}"/*
+  rm -rf "${remoteHome:?}"/* "${remoteHome:?}"/.[!.]* "${remoteTmp:?}"/* "${localTmp:?}"/* \
+    "${localHome:?}"/.[!.]*
 }
 
 for name in valid failing; do
-  check "$name" file "$tmp/$name.der"
-  check "$name" "split folder" "$tmp/shards-$name"
+  check "$name" file "$tmp/$name.der" "remote only"
+  check "$name" "split folder" "$tmp/shards-$name" "remote only"
+done
+# This machine takes shards too: the shards it lists stay where they are, and the others still
+# travel and come back.
+for name in valid failing; do
+  check "$name" "split folder" "$tmp/shards-$name" "this machine and remote"
 done
 grep -q "Accepted publickey for $(id -un) from 127.0.0.1" "$tmp/sshd.log" ||
   { failures=$((failures + 1)); echo "FAIL: the sshd log shows no session"; }
