@@ -229,6 +229,25 @@ expect_as_one_run "thirteen, shards kept"
 sharded "$kept"
 expect_as_one_run "thirteen, the kept shards listed again"
 
+# As with certlist, standard output lost (closed, or a reader that leaves after one octet) is no
+# failure: status 0 and nothing said.
+status=0
+"$runner" "$kept" >&- 2>"$work/sharded.err" || status=$?
+checks=$((checks + 1))
+if ((status != 0)) || [[ -s $work/sharded.err ]]; then
+  fail "standard output closed: status $status, stderr: $(first_line "$work/sharded.err")"
+fi
+{
+  status=0
+  "$runner" --shard-size 64K "$bundles/workload.der" 2>"$work/sharded.err" || status=$?
+  echo "$status" >"$work/status"
+} | head -c 1 >/dev/null
+status=$(<"$work/status")
+checks=$((checks + 1))
+if ((status != 0)) || [[ -s $work/sharded.err ]]; then
+  fail "a reader that leaves: status $status, stderr: $(first_line "$work/sharded.err")"
+fi
+
 # --- Refusals: usage, incomplete splits, infrastructure ------------------------------------------
 
 step "refusals"
