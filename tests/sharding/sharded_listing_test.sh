@@ -10,18 +10,22 @@
 # shards, a folder without its manifest refused, usage and infrastructure failures (exit 1),
 # and the temporary folder gone after every run, an interrupted one included.
 #
-#   tests/sharding/sharded_listing_test.sh BUILD_DIR MAKE_WORKLOAD
+#   tests/sharding/sharded_listing_test.sh BUILD_DIR MAKE_WORKLOAD [--sanitized]
 #
 # BUILD_DIR holds certlist, certlist-split and certlist-parallel; MAKE_WORKLOAD is
-# bench/make_workload built. Needs GNU parallel and perl.
+# bench/make_workload built. Needs GNU parallel and perl. --sanitized (a build under the
+# sanitizers, where each certlist start costs several times more) generates 600 certificates
+# instead of 3,000.
 set -euo pipefail
 
-if (($# != 2)); then
-  echo "usage: $0 BUILD_DIR MAKE_WORKLOAD" >&2
+if (($# < 2 || $# > 3)) || [[ ${3:---sanitized} != --sanitized ]]; then
+  echo "usage: $0 BUILD_DIR MAKE_WORKLOAD [--sanitized]" >&2
   exit 64
 fi
 build=$(cd "$1" && pwd)
 make_workload=$2
+generated=3000
+[[ -z ${3:-} ]] || generated=600
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 broken_bundle=$root/tests/sharding/broken-bundle.pl
 certlist=$build/certlist
@@ -175,10 +179,10 @@ for target in listing_run_fuzzer read_certificates_fuzzer; do
   done
 done
 
-step "3,000 generated certificates"
-# 3,000 generated certificates of about 1.5 KB: shards of one, about ten, and all of them.
-"$make_workload" 3000 13 "$bundles/workload.der" >/dev/null
-check_bundle "3,000 generated certificates" "$bundles/workload.der" 16K 1 1G
+step "$generated generated certificates"
+# Generated certificates of about 1.5 KB: shards of one, about ten, and all of them.
+"$make_workload" "$generated" 13 "$bundles/workload.der" >/dev/null
+check_bundle "$generated generated certificates" "$bundles/workload.der" 16K 1 1G
 
 # --- Folders of shards, standard input, kept shards --------------------------------------------
 
