@@ -7,6 +7,7 @@
 #include "platform/file_failure.h"
 #include "platform/growing_buffer.h"
 #include "platform/input_file.h"
+#include "platform/windows_error_text.h"
 
 namespace certlist {
 
@@ -14,22 +15,6 @@ namespace {
 
 // ReadFile moves at most 4 GiB - 1 octets per call; larger files take several.
 constexpr std::size_t kLargestRead = std::size_t{1} << 30;
-
-// The system's message for the thread's last error, as one line.
-std::string lastErrorText() {
-  const DWORD code = GetLastError();
-  char* message = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPSTR>(&message), 0, nullptr);
-  std::string text = length != 0 ? std::string(message, length) : "error " + std::to_string(code);
-  LocalFree(message);
-  // Messages end in a line break and may hold more than one line.
-  std::replace_if(
-      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text.empty() ? "error " + std::to_string(code) : text;
-}
 
 // What tells whether a file was written: its size and its last write and change times.
 struct FileState {
@@ -61,7 +46,7 @@ Result<InputBytes> readWholeFile(const char* path) {
   // Others may go on writing the file: a change during the read is seen below and reported.
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return fileFailure("open", path, lastErrorText());
+  if (file == INVALID_HANDLE_VALUE) return fileFailure("open", path, lastWindowsErrorText());
   FileState before;
   const bool sized = fileState(file, before) && before.regular && before.size > 0;
   GrowingBuffer buffer(sized ? static_cast<std::size_t>(before.size) + 1
@@ -73,7 +58,7 @@ Result<InputBytes> readWholeFile(const char* path) {
     DWORD got = 0;
     if (!ReadFile(file, buffer.freeSpace(), request, &got, nullptr)) {
       if (GetLastError() == ERROR_BROKEN_PIPE) break;  // a pipe's end of file
-      Failure failure = fileFailure("read", path, lastErrorText());
+      Failure failure = fileFailure("read", path, lastWindowsErrorText());
       CloseHandle(file);
       return failure;
     }

@@ -4,10 +4,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 
 #include "platform/standard_streams.h"
+#include "platform/utf16.h"
 
 namespace certlist {
 
@@ -16,11 +19,38 @@ namespace {
 // WriteFile moves at most 4 GiB - 1 octets per call.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
 
-// A short write goes on with the rest; an error (a closed handle, a pipe without a reader)
-// ends the line.
-void writeAll(DWORD stream, std::string_view octets) {
-  HANDLE handle = GetStdHandle(stream);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+// Units per WriteConsoleW call: a line of up to this many goes in one call, a longer one in
+// pieces. Older consoles refuse a single write of 64 KiB or more.
+constexpr std::size_t kConsolePieceUnits = 8192;
+
+// A standard stream's handle, and whether it is an interactive console. Looked at once: a
+// console query on a file or pipe handle costs a round trip to the system per call.
+struct Stream {
+  HANDLE handle = nullptr;
+  bool console = false;
+};
+
+Stream streamOf(DWORD which) {
+  Stream stream;
+  stream.handle = GetStdHandle(which);
+  if (stream.handle == nullptr || stream.handle == INVALID_HANDLE_VALUE) return {};
+  DWORD mode = 0;
+  stream.console = GetConsoleMode(stream.handle, &mode) != 0;
+  return stream;
+}
+
+const Stream& standardOutput() {
+  static const Stream stream = streamOf(STD_OUTPUT_HANDLE);
+  return stream;
+}
+const Stream& standardError() {
+  static const Stream stream = streamOf(STD_ERROR_HANDLE);
+  return stream;
+}
+
+// A file, a pipe or NUL gets the octets unchanged. A short write goes on with the rest; an
+// error (a closed handle, a pipe without a reader) ends the line.
+void writeOctets(HANDLE handle, std::string_view octets) {
   while (!octets.empty()) {
     const auto request = static_cast<DWORD>(std::min(octets.size(), kLargestWrite));
     DWORD written = 0;
@@ -29,13 +59,43 @@ void writeAll(DWORD stream, std::string_view octets) {
   }
 }
 
+// A console shows text, not octets: it would read them in its own code page. It gets the
+// characters as UTF-16, whatever its code page, which is left as it is.
+void writeConsole(HANDLE console, std::string_view octets) {
+  std::array<char16_t, kConsolePieceUnits> units;
+  while (!octets.empty()) {
+    const Utf16Piece piece = utf16FromUtf8(octets, units);
+    octets.remove_prefix(piece.octetsRead);
+    std::span<const char16_t> rest(units.data(), piece.unitsWritten);
+    while (!rest.empty()) {
+      DWORD written = 0;
+      // wchar_t is Windows' UTF-16 unit, of char16_t's size and representation.
+      if (!WriteConsoleW(console, reinterpret_cast<const wchar_t*>(rest.data()),
+                         static_cast<DWORD>(rest.size()), &written, nullptr) ||
+          written == 0) {
+        return;
+      }
+      rest = rest.subspan(std::min<std::size_t>(written, rest.size()));
+    }
+  }
+}
+
+void writeTo(const Stream& stream, std::string_view octets) {
+  if (stream.handle == nullptr) return;
+  if (stream.console) {
+    writeConsole(stream.handle, octets);
+  } else {
+    writeOctets(stream.handle, octets);
+  }
+}
+
 }  // namespace
 
 void writeStandardOutput(std::string_view octets) {
-  writeAll(STD_OUTPUT_HANDLE, octets);
+  writeTo(standardOutput(), octets);
 }
 void writeStandardError(std::string_view octets) {
-  writeAll(STD_ERROR_HANDLE, octets);
+  writeTo(standardError(), octets);
 }
 
 void prepareStandardStreams() {

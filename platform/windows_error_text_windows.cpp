@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/utf16.h"
 #include "platform/windows_error_text.h"
 
 namespace certlist {
@@ -15,16 +16,10 @@ std::string lastWindowsErrorText() {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
-  std::string text;
-  if (length != 0) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-    if (size > 0) {
-      text.resize(static_cast<std::size_t>(size));
-      WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(length), text.data(), size, nullptr,
-                          nullptr);
-    }
-  }
+  // The wide form: the narrow one comes in the ANSI code page of the system's language.
+  // wchar_t is Windows' UTF-16 unit, of char16_t's size and representation.
+  std::string text =
+      length != 0 ? utf8FromUtf16({reinterpret_cast<const char16_t*>(message), length}) : "";
   LocalFree(message);
   // Messages end in a line break and may hold more than one line.
   std::replace_if(

@@ -199,6 +199,20 @@ one_run "$bundles/thirteen.der"
 sharded --shard-size=1K --jobs=2 - <"$bundles/thirteen.der"
 expect_as_one_run "thirteen from standard input, options with ="
 
+# ":" runs the shards here by way of GNU parallel's remote machinery (work folders, transfers
+# that do nothing here); the work folders it makes under ~/.parallel/tmp must go again.
+home=$work/home
+mkdir "$home"
+for name in thirteen two-faults; do
+  one_run "$bundles/$name.der"
+  sharded_status=0
+  HOME=$home "$runner" --sshlogin : --shard-size 2K "$bundles/$name.der" \
+    >"$work/sharded.out" 2>"$work/sharded.err" || sharded_status=$?
+  expect_as_one_run "$name, --sshlogin :"
+  left=$(find "$home/.parallel/tmp" -mindepth 1 -maxdepth 1 ! -name sshlogin 2>/dev/null || true)
+  [[ -z $left ]] || fail "$name, --sshlogin :: left behind: $left"
+done
+
 kept="$work/kept shards"
 sharded --keep-shards "$kept" --shard-size 2K "$bundles/thirteen.der"
 expect_as_one_run "thirteen, shards kept"
