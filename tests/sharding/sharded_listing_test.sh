@@ -10,18 +10,22 @@
 # shards, a folder without its manifest refused, usage and infrastructure failures (exit 1),
 # and the temporary folder gone after every run, an interrupted one included.
 #
-#   tests/sharding/sharded_listing_test.sh BUILD_DIR MAKE_WORKLOAD
+#   tests/sharding/sharded_listing_test.sh BUILD_DIR MAKE_WORKLOAD [--sanitized]
 #
 # BUILD_DIR holds certlist, certlist-split and certlist-parallel; MAKE_WORKLOAD is
-# bench/make_workload built. Needs GNU parallel and perl.
+# bench/make_workload built. Needs GNU parallel and perl. --sanitized (a build under the
+# sanitizers, where each certlist start costs several times more) generates 600 certificates
+# instead of 3,000.
 set -euo pipefail
 
-if (($# != 2)); then
-  echo "usage: $0 BUILD_DIR MAKE_WORKLOAD" >&2
+if (($# < 2 || $# > 3)) || [[ ${3:---sanitized} != --sanitized ]]; then
+  echo "usage: $0 BUILD_DIR MAKE_WORKLOAD [--sanitized]" >&2
   exit 64
 fi
 build=$(cd "$1" && pwd)
 make_workload=$2
+generated=3000
+[[ -z ${3:-} ]] || generated=600
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 broken_bundle=$root/tests/sharding/broken-bundle.pl
 certlist=$build/certlist
@@ -121,6 +125,9 @@ check_bundle() {
 
 bundles=$work/bundles
 
+# Progress in the test's log, with the time taken so far.
+step() { echo "$1 (${SECONDS} s, $checks checks so far)"; }
+
 # --- Bundles, each split three ways ------------------------------------------------------------
 
 cp "$root/examples/cert.der" "$bundles/example.der"
@@ -139,6 +146,7 @@ check_bundle "a certificate in text form" "$bundles/pem-text.der" 1 1G
 { cat "$root/tests/fixtures/keys/ec-p256.der" && printf '\0'; } >"$bundles/then-zero.der"
 check_bundle "a certificate, then one zero octet" "$bundles/then-zero.der" 1 1G
 
+step "faults in the first, a middle and the last shard"
 # Faults in the first (0), a middle (6) and the last (12) certificate of the thirteen; in
 # shards of 2K (two or three certificates) they fall in the first, a middle and the last shard.
 for fault in validity printable outer cut trailing; do
@@ -153,11 +161,13 @@ perl "$broken_bundle" printable 11 "$bundles/thirteen.der" "$bundles/late.der"
 perl "$broken_bundle" validity 4 "$bundles/late.der" "$bundles/two-faults.der"
 check_bundle "faults in certificates 4 and 11 of 13" "$bundles/two-faults.der" 1 2K 1G
 
+step "the fuzzing regressions"
 # The inputs that once found faults: one of them is 16,384 tiny elements, so no 1-octet shards.
 for input in "$root"/fuzz/corpus/regressions/*/*; do
   check_bundle "regression ${input#"$root"/}" "$input" 4K 1G
 done
 
+step "fifty corpus inputs"
 # A fixed sample of the corpus: every twentieth input of the two targets that read whole
 # bundles, fifty in all, each element a shard (most are one shard whole).
 sample=0
@@ -169,12 +179,14 @@ for target in listing_run_fuzzer read_certificates_fuzzer; do
   done
 done
 
-# 3,000 generated certificates of about 1.5 KB: shards of one, about ten, and all of them.
-"$make_workload" 3000 13 "$bundles/workload.der" >/dev/null
-check_bundle "3,000 generated certificates" "$bundles/workload.der" 16K 1 1G
+step "$generated generated certificates"
+# Generated certificates of about 1.5 KB: shards of one, about ten, and all of them.
+"$make_workload" "$generated" 13 "$bundles/workload.der" >/dev/null
+check_bundle "$generated generated certificates" "$bundles/workload.der" 16K 1 1G
 
 # --- Folders of shards, standard input, kept shards --------------------------------------------
 
+step "folders of shards, standard input, kept shards"
 # snapshot DIR: every file with its size, mode and digest, to see that nothing was written.
 snapshot() {
   (cd "$1" && find . -printf '%p %s %m\n' | LC_ALL=C sort && find . -type f -exec md5sum {} + | LC_ALL=C sort)
@@ -214,14 +226,35 @@ for name in thirteen two-faults; do
 done
 
 kept="$work/kept shards"
+one_run "$bundles/thirteen.der"
 sharded --keep-shards "$kept" --shard-size 2K "$bundles/thirteen.der"
 expect_as_one_run "thirteen, shards kept"
 [[ -f $kept/shards && -f $kept/000000000000/cert.der ]] || fail "kept shards: no manifest or shard"
 sharded "$kept"
 expect_as_one_run "thirteen, the kept shards listed again"
 
+# As with certlist, standard output lost (closed, or a reader that leaves after one octet) is no
+# failure: status 0 and nothing said.
+status=0
+"$runner" "$kept" >&- 2>"$work/sharded.err" || status=$?
+checks=$((checks + 1))
+if ((status != 0)) || [[ -s $work/sharded.err ]]; then
+  fail "standard output closed: status $status, stderr: $(first_line "$work/sharded.err")"
+fi
+{
+  status=0
+  "$runner" --shard-size 64K "$bundles/workload.der" 2>"$work/sharded.err" || status=$?
+  echo "$status" >"$work/status"
+} | head -c 1 >/dev/null
+status=$(<"$work/status")
+checks=$((checks + 1))
+if ((status != 0)) || [[ -s $work/sharded.err ]]; then
+  fail "a reader that leaves: status $status, stderr: $(first_line "$work/sharded.err")"
+fi
+
 # --- Refusals: usage, incomplete splits, infrastructure ------------------------------------------
 
+step "refusals"
 incomplete="$work/incomplete"
 cp -r "$kept" "$incomplete"
 rm "$incomplete/shards"
@@ -293,6 +326,7 @@ printf '#!/bin/sh\nexit 3\n' >"$stand_ins/certlist"
 sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
 expect_refused "certlist ends with 3" "certlist-parallel: shard 000000000000: certlist ended with status 3"
 
+step "interruptions"
 # Interrupted while the shards run: the stand-in waits, the runner gets SIGTERM or SIGINT. Job
 # control puts it in a process group of its own, where SIGINT is not ignored as it would be
 # for a background job without.
