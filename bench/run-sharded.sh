@@ -4,8 +4,9 @@
 # the splitter alone against a plain cp of the same file to the same filesystem. A bare sharded
 # run (xargs starting one certlist per shard) shows what the cores give without GNU parallel.
 # The programs alternate, output goes to a file, and every listing must equal certlist's octet
-# for octet. Prints medians, MB per second and the ratios to certlist (listing rows) and to cp
-# (splitter row).
+# for octet. Prints medians of wall time, MB per second, the ratios to certlist (listing rows)
+# and to cp (splitter row) and processor seconds, with the load average before and after: the
+# shards gain only from cores that nothing else takes.
 #   bench/run-sharded.sh [COUNT...]          (default: 100000 1000000)
 # Environment: RUNS (runs of each program per case, default 3), SEED (default 1), EC_KEYS (as in
 # run-throughput.sh, default 64), JOBS (default: the number of cores), SHARD_SIZE (default 16M

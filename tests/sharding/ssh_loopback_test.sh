@@ -267,6 +267,29 @@ done
 for name in valid failing; do
   check "$name" "split folder" "$tmp/shards-$name" "this machine and remote"
 done
+# A machine that refuses the login (a key it does not know) is no verdict on the bundle: status 1,
+# the runner's own message, nothing on standard output and nothing left behind.
+ssh-keygen -q -t ed25519 -N '' -C certlist-loopback-stranger -f "$tmp/keys/stranger" </dev/null
+sed "s|IdentityFile .*|IdentityFile $tmp/keys/stranger|; s|control-|stranger-|" "$tmp/ssh_config" \
+  >"$tmp/ssh_config_stranger"
+status=0
+HOME=$localHome TMPDIR=$localTmp timeout 300 "$runner" --sshlogin "ssh -F $tmp/ssh_config_stranger certlist-loopback" \
+  "$tmp/shards-valid" >"$tmp/got.out" 2>"$tmp/got.err" </dev/null || status=$?
+problems=()
+[ "$status" = 1 ] || problems+=("exit status $status, want 1")
+[ ! -s "$tmp/got.out" ] || problems+=("$(wc -l <"$tmp/got.out") lines on standard output, want none")
+grep -q '^certlist-parallel: ' "$tmp/got.err" || problems+=("no line 'certlist-parallel: ...' on standard error")
+left=$(find "$remoteHome" "$remoteTmp" "$localTmp" -mindepth 1 | head -n 5)
+[ -z "$left" ] || problems+=("left behind: $(echo "$left" | tr '\n' ' ')")
+if [ ${#problems[@]} -eq 0 ]; then
+  echo "ok: a login the remote machine refuses ($(grep -m 1 '^certlist-parallel: ' "$tmp/got.err"))"
+else
+  failures=$((failures + 1))
+  echo "FAIL: a login the remote machine refuses:"
+  printf '  %s\n' "${problems[@]}"
+  head -n 20 "$tmp/got.err" | sed 's/^/    /'
+fi
+
 grep -q "Accepted publickey for $(id -un) from 127.0.0.1" "$tmp/sshd.log" ||
   { failures=$((failures + 1)); echo "FAIL: the sshd log shows no session"; }
 [ "$failures" -eq 0 ] || exit 1
