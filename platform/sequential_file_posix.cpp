@@ -29,6 +29,8 @@ Result<SequentialInput> SequentialInput::open(const std::string& path) {
     descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return fileFailure("open", path.c_str(), std::strerror(errno));
+  // Only advice, for a larger read-ahead: a pipe or a device may refuse it.
+  (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   return SequentialInput(descriptor, true, path);
 }
 

@@ -116,7 +116,7 @@ Result<SplitTotals> Splitter::run() {
     if (readElementHeader(next, header) == HeaderRead::kComplete &&
         header.identifier == identifier::kSequence) {
       // Certificate ::= SEQUENCE: the next certificate, in this shard or the next.
-      if (!inShard_ || (shardOctets_ > 0 && !fits(header.elementSize()))) {
+      if (!inShard_ || !fits(header.elementSize())) {
         if (Check begun = beginShard(); !begun.ok()) return std::move(begun.failure());
       }
       shardOctets_ += header.elementSize();

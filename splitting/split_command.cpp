@@ -17,6 +17,13 @@ constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kStandardInput = "-";
 constexpr const char* kStandardInputName = "standard input";
 
+constexpr const char* kSizeMissing = "--shard-size needs a SIZE";
+constexpr const char* kSizeRule =
+    "': decimal octets, at least 1, with K, M or G for powers of 1024";
+constexpr const char* kOperandsMissing = "BUNDLE and DIR are needed";
+constexpr const char* kTooManyOperands = "too many arguments";
+constexpr const char* kEmptyPath = "an empty path";
+
 // Large enough that reads and writes cost little more than copying the octets.
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
@@ -51,11 +58,10 @@ Result<SplitCommand> parseSplitCommand(std::span<const std::string_view> argumen
       return command;
     }
     if (argument == kShardSizeOption) {
-      if (++next == arguments.size()) return Failure("--shard-size needs a SIZE");
+      if (++next == arguments.size()) return Failure(kSizeMissing);
       const auto size = parseShardSize(arguments[next]);
       if (!size) {
-        return Failure("invalid shard size '" + std::string(arguments[next]) +
-                       "': decimal octets, at least 1, with K, M or G for powers of 1024");
+        return Failure("invalid shard size '" + std::string(arguments[next]) + kSizeRule);
       }
       command.shardSize = *size;
       continue;
@@ -68,11 +74,11 @@ Result<SplitCommand> parseSplitCommand(std::span<const std::string_view> argumen
   }
   const std::size_t operands = arguments.size() - next;
   if (operands != 2) {
-    return Failure(operands < 2 ? "BUNDLE and DIR are needed" : "too many arguments");
+    return Failure(operands < 2 ? kOperandsMissing : kTooManyOperands);
   }
   command.bundle = arguments[next];
   command.folder = arguments[next + 1];
-  if (command.bundle.empty() || command.folder.empty()) return Failure("an empty path");
+  if (command.bundle.empty() || command.folder.empty()) return Failure(kEmptyPath);
   return command;
 }
 
