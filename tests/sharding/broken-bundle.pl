@@ -50,7 +50,8 @@ if ($fault eq 'validity') {
   pos($$certificate) = $validity;
   $$certificate =~ /\x06\x03\x55\x04[\x00-\x7f][\x0c\x13][\x01-\x7f]/g
     or die "$in: certificate $index has no attribute after its validity\n";
-  substr($$certificate, pos($$certificate) - 2, 3) = "\x13" . substr($$certificate, pos($$certificate) - 1, 1) . '@';
+  my $at = pos($$certificate) - 2;
+  substr($$certificate, $at, 3) = "\x13" . substr($$certificate, $at + 1, 1) . '@';
 } elsif ($fault eq 'outer') {
   substr($$certificate, 0, 1) = "\x31";
 } elsif ($fault eq 'cut') {

@@ -86,4 +86,5 @@ if [[ -n $(ls -A "$scratch/tmp") ]]; then
   echo "FAIL: the sharded run left $(ls -A "$scratch/tmp") behind"
   exit 1
 fi
-echo "the sharded run under ulimit -v $limit_kib lists all $certificates certificates as one run does"
+echo "the sharded run under ulimit -v $limit_kib lists all $certificates certificates" \
+  "as one run does"

@@ -80,7 +80,8 @@ expect_as_one_run() {
   local label=$1
   checks=$((checks + 1))
   if ((sharded_status != one_status)); then
-    fail "$label: status $sharded_status, one run $one_status; stderr: $(first_line "$work/sharded.err")"
+    fail "$label: status $sharded_status, one run $one_status;" \
+      "stderr: $(first_line "$work/sharded.err")"
   fi
   if ! cmp -s "$work/one.out" "$work/sharded.out"; then
     fail "$label: standard output differs ($(wc -c <"$work/sharded.out") octets, one run" \
@@ -189,7 +190,11 @@ check_bundle "$generated generated certificates" "$bundles/workload.der" 16K 1 1
 step "folders of shards, standard input, kept shards"
 # snapshot DIR: every file with its size, mode and digest, to see that nothing was written.
 snapshot() {
-  (cd "$1" && find . -printf '%p %s %m\n' | LC_ALL=C sort && find . -type f -exec md5sum {} + | LC_ALL=C sort)
+  (
+    cd "$1"
+    find . -printf '%p %s %m\n' | LC_ALL=C sort
+    find . -type f -exec md5sum {} + | LC_ALL=C sort
+  )
 }
 
 for name in thirteen broken two-faults; do
@@ -263,7 +268,8 @@ expect_refused "folder without a manifest" \
   "certlist-parallel: $incomplete: not a complete split (no shards manifest)"
 mkdir "$work/empty folder"
 sharded "$work/empty folder"
-expect_refused "empty folder" "certlist-parallel: $work/empty folder: not a complete split (no shards manifest)"
+expect_refused "empty folder" \
+  "certlist-parallel: $work/empty folder: not a complete split (no shards manifest)"
 
 cp -r "$kept" "$incomplete-2"
 rm -r "$incomplete-2/000000000002"
@@ -272,11 +278,13 @@ expect_refused "a shard missing" "certlist-parallel: $incomplete-2: shard 000000
 cp -r "$kept" "$incomplete-3"
 printf 'x' >>"$incomplete-3/000000000001/cert.der"
 sharded "$incomplete-3"
-expect_refused "a shard grown" "certlist-parallel: $incomplete-3: the shards hold * octets, the manifest says *"
+expect_refused "a shard grown" \
+  "certlist-parallel: $incomplete-3: the shards hold * octets, the manifest says *"
 cp -r "$kept" "$incomplete-4"
 printf 'certlist shards\ncount 3\n' >"$incomplete-4/shards"
 sharded "$incomplete-4"
-expect_refused "a manifest cut short" "certlist-parallel: $incomplete-4/shards: not a shards manifest"
+expect_refused "a manifest cut short" \
+  "certlist-parallel: $incomplete-4/shards: not a shards manifest"
 
 sharded --jobs 0 "$bundles/example.der"
 expect_refused "--jobs 0" "certlist-parallel: --jobs: not a positive number of jobs: 0"
@@ -291,11 +299,15 @@ expect_refused "two bundles" "certlist-parallel: expected one BUNDLE or DIR, got
 sharded --frobnicate "$bundles/example.der"
 expect_refused "an unknown option" "certlist-parallel: unknown option: --frobnicate"
 sharded --shard-size 1K "$kept"
-expect_refused "a shard size for a folder of shards" "certlist-parallel: --shard-size and --keep-shards apply to a BUNDLE*"
+expect_refused "a shard size for a folder of shards" \
+  "certlist-parallel: --shard-size and --keep-shards apply to a BUNDLE*"
 sharded "$work/no such bundle"
-expect_refused "no such bundle" "certlist-split: *"
+expect_refused "no such bundle" \
+  "certlist-parallel: could not split $work/no such bundle into shards (certlist-split ended *"
+[[ $(sed -n 2p "$work/sharded.err") == "certlist-split: "* ]] ||
+  fail "no such bundle: the splitter's message does not follow"
 sharded --keep-shards "$kept" "$bundles/example.der"
-expect_refused "kept shards into a folder that is not empty" "certlist-split: *"
+expect_refused "kept shards into a folder that is not empty" "certlist-parallel: could not split *"
 
 # A runner beside stand-ins for certlist: none at all, one killed by a signal in one shard, one
 # that exits with a status certlist never gives.
@@ -304,14 +316,15 @@ mkdir "$stand_ins"
 cp "$runner" "$splitter" "$stand_ins/"
 sharded_with_stand_in() {
   sharded_status=0
-  PATH=/usr/bin:/bin "$stand_ins/certlist-parallel" "$@" >"$work/sharded.out" 2>"$work/sharded.err" ||
-    sharded_status=$?
+  PATH=/usr/bin:/bin "$stand_ins/certlist-parallel" "$@" \
+    >"$work/sharded.out" 2>"$work/sharded.err" || sharded_status=$?
 }
 if PATH=/usr/bin:/bin command -v certlist >/dev/null; then
   echo "skipped: no certlist (one is installed on PATH)"
 else
   sharded_with_stand_in "$bundles/thirteen.der"
-  expect_refused "no certlist" "certlist-parallel: certlist not found beside certlist-parallel or on PATH"
+  expect_refused "no certlist" \
+    "certlist-parallel: certlist not found beside certlist-parallel or on PATH"
 fi
 cat >"$stand_ins/certlist" <<'EOF'
 #!/bin/sh
@@ -321,10 +334,12 @@ exit 0
 EOF
 chmod +x "$stand_ins/certlist"
 sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
-expect_refused "certlist killed" "certlist-parallel: shard 000000000001: certlist ended with status 137"
+expect_refused "certlist killed" \
+  "certlist-parallel: shard 000000000001: certlist ended with status 137"
 printf '#!/bin/sh\nexit 3\n' >"$stand_ins/certlist"
 sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
-expect_refused "certlist ends with 3" "certlist-parallel: shard 000000000000: certlist ended with status 3"
+expect_refused "certlist ends with 3" \
+  "certlist-parallel: shard 000000000000: certlist ended with status 3"
 
 step "interruptions"
 # Interrupted while the shards run: the stand-in waits, the runner gets SIGTERM or SIGINT. Job
