@@ -4,6 +4,7 @@
 
 #include "der/der_reader.h"
 #include "der/utf8.h"
+#include "der/utf8_sequence.h"
 
 namespace certlist {
 
@@ -28,25 +29,6 @@ constexpr std::array<bool, 256> kAcceptedPrintable = [] {
   }
   return accepted;
 }();
-
-void appendUtf8(std::string& out, char32_t codePoint) {
-  const auto octet = [&out](std::uint32_t value) { out.push_back(static_cast<char>(value)); };
-  if (codePoint < 0x80) {
-    octet(codePoint);
-  } else if (codePoint < 0x800) {
-    octet(0xC0 | (codePoint >> 6));
-    octet(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    octet(0xE0 | (codePoint >> 12));
-    octet(0x80 | ((codePoint >> 6) & 0x3F));
-    octet(0x80 | (codePoint & 0x3F));
-  } else {
-    octet(0xF0 | (codePoint >> 18));
-    octet(0x80 | ((codePoint >> 12) & 0x3F));
-    octet(0x80 | ((codePoint >> 6) & 0x3F));
-    octet(0x80 | (codePoint & 0x3F));
-  }
-}
 
 Check checkPrintableString(Bytes content) {
   for (const std::uint8_t octet : content) {

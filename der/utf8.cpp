@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "der/utf8_sequence.h"
+
 namespace certlist {
 
 namespace {
@@ -13,28 +15,6 @@ std::uint8_t octetAt(std::string_view text, std::size_t offset) {
 
 bool isContinuation(std::uint8_t octet) {
   return (octet & 0xC0) == 0x80;
-}
-
-// The sequence length that a lead octet announces and the range its second octet must lie in;
-// the narrowed ranges after E0, ED, F0 and F4 exclude overlong forms, surrogates and code
-// points above U+10FFFF (RFC 3629, section 4).
-struct LeadOctet {
-  std::size_t length;
-  std::uint8_t secondLow;
-  std::uint8_t secondHigh;
-};
-
-LeadOctet leadOctet(std::uint8_t octet) {
-  if (octet < 0x80) return {1, 0, 0};
-  if (octet < 0xC2) return {0, 0, 0};
-  if (octet < 0xE0) return {2, 0x80, 0xBF};
-  if (octet == 0xE0) return {3, 0xA0, 0xBF};
-  if (octet == 0xED) return {3, 0x80, 0x9F};
-  if (octet < 0xF0) return {3, 0x80, 0xBF};
-  if (octet == 0xF0) return {4, 0x90, 0xBF};
-  if (octet < 0xF4) return {4, 0x80, 0xBF};
-  if (octet == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
 }
 
 // Whether any of the eight octets at octets has its high bit set.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "der/utf8_sequence.h"
+
 namespace certlist {
 
 namespace {
@@ -11,28 +13,6 @@ constexpr char32_t kFirstSupplementary = 0x10000;
 constexpr char16_t kHighSurrogateFirst = 0xD800;
 constexpr char16_t kLowSurrogateFirst = 0xDC00;
 constexpr char16_t kLowSurrogateLast = 0xDFFF;
-
-// The sequence length that a lead octet announces (0: none begins with it) and the range its
-// second octet must lie in; the narrowed ranges after E0, ED, F0 and F4 exclude overlong forms,
-// surrogates and code points above U+10FFFF (RFC 3629, section 4).
-struct LeadOctet {
-  std::size_t length;
-  std::uint8_t secondLow;
-  std::uint8_t secondHigh;
-};
-
-LeadOctet leadOctet(std::uint8_t octet) {
-  if (octet < 0x80) return {1, 0, 0};
-  if (octet < 0xC2) return {0, 0, 0};
-  if (octet < 0xE0) return {2, 0x80, 0xBF};
-  if (octet == 0xE0) return {3, 0xA0, 0xBF};
-  if (octet == 0xED) return {3, 0x80, 0x9F};
-  if (octet < 0xF0) return {3, 0x80, 0xBF};
-  if (octet == 0xF0) return {4, 0x90, 0xBF};
-  if (octet < 0xF4) return {4, 0x80, 0xBF};
-  if (octet == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
 
 // One character decoded from the front of a text, or U+FFFD for a maximal subpart.
 struct Decoded {
@@ -63,25 +43,6 @@ Decoded decodeFront(std::string_view text) {
     ++length;
   }
   return {codePoint, length};
-}
-
-void appendUtf8(std::string& out, char32_t codePoint) {
-  const auto octet = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
-  if (codePoint < 0x80) {
-    octet(codePoint);
-  } else if (codePoint < 0x800) {
-    octet(0xC0 | (codePoint >> 6));
-    octet(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < kFirstSupplementary) {
-    octet(0xE0 | (codePoint >> 12));
-    octet(0x80 | ((codePoint >> 6) & 0x3F));
-    octet(0x80 | (codePoint & 0x3F));
-  } else {
-    octet(0xF0 | (codePoint >> 18));
-    octet(0x80 | ((codePoint >> 12) & 0x3F));
-    octet(0x80 | ((codePoint >> 6) & 0x3F));
-    octet(0x80 | (codePoint & 0x3F));
-  }
 }
 
 bool isHighSurrogate(char16_t unit) {
