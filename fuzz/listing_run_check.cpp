@@ -12,14 +12,6 @@ namespace certlist::fuzzing {
 
 namespace {
 
-class MemoryStreams final : public RunStreams {
- public:
-  void writeOutput(std::string_view octets) override { output.append(octets); }
-  void writeError(std::string_view octets) override { error.append(octets); }
-  std::string output;
-  std::string error;
-};
-
 // The elements standing back to back in input, split over their outer lengths alone and apart
 // from the reader under test; nullopt when they do not fill it exactly. A listed input holds
 // DER certificates only, so one-octet identifiers and definite lengths suffice.

@@ -1,10 +1,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "der/bytes.h"
+#include "listing/listing_run.h"
 
 namespace certlist::fuzzing {
+
+// The standard streams of an in-process run, kept in memory.
+class MemoryStreams final : public RunStreams {
+ public:
+  void writeOutput(std::string_view octets) override { output.append(octets); }
+  void writeError(std::string_view octets) override { error.append(octets); }
+  std::string output;
+  std::string error;
+};
 
 // Runs the whole listing in-process on input standing for ./cert.der and checks its contract:
 // either it lists everything (exit status 0, nothing on standard error, one digest line per

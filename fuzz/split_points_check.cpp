@@ -8,6 +8,7 @@
 
 #include "certificates/certificate_reader.h"
 #include "der/der_reader.h"
+#include "fuzz/listing_run_check.h"
 #include "listing/listing_run.h"
 #include "splitting/bundle_split.h"
 #include "support/shards_in_memory.h"
@@ -17,14 +18,6 @@ namespace certlist::fuzzing {
 namespace {
 
 using Shards = std::vector<std::vector<std::uint8_t>>;
-
-class MemoryStreams final : public RunStreams {
- public:
-  void writeOutput(std::string_view octets) override { output.append(octets); }
-  void writeError(std::string_view octets) override { error.append(octets); }
-  std::string output;
-  std::string error;
-};
 
 // What a listing gives that must not change with splitting: the status, the output and the
 // first line of the report (the trace names source places only).
