@@ -340,6 +340,12 @@ printf '#!/bin/sh\nexit 3\n' >"$stand_ins/certlist"
 sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
 expect_refused "certlist ends with 3" \
   "certlist-parallel: shard 000000000000: certlist ended with status 3"
+printf 'not a program\n' >"$stand_ins/certlist"
+sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
+expect_refused "certlist that cannot run" \
+  "certlist-parallel: shard 000000000000: certlist could not be run (status 127)"
+[[ $(sed -n 2p "$work/sharded.err") == *"not found"* ]] ||
+  fail "certlist that cannot run: the shell's message does not follow"
 
 step "interruptions"
 # Interrupted while the shards run: the stand-in waits, the runner gets SIGTERM or SIGINT. Job
