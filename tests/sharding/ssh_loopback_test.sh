@@ -6,7 +6,8 @@
 # then with this machine as well) the runner's standard output, standard error and exit status
 # must equal one certlist run on the whole bundle; certlist must have run through sshd, and
 # nothing may be left behind in the home or temporary folder of either machine, or in a shard
-# folder given by the user.
+# folder given by the user. A login the remote refuses ends with the runner's own failure, and a
+# run terminated while a shard is on the remote machine leaves nothing there.
 #   tests/sharding/ssh_loopback_test.sh BUILD_DIR
 # Exits 77 (skipped) where there is no sshd or it does not start.
 set -euo pipefail
@@ -286,6 +287,40 @@ if [ ${#problems[@]} -eq 0 ]; then
 else
   failures=$((failures + 1))
   echo "FAIL: a login the remote machine refuses:"
+  printf '  %s\n' "${problems[@]}"
+  head -n 20 "$tmp/got.err" | sed 's/^/    /'
+fi
+
+# An interrupted run leaves nothing on the remote machine either: a runner beside a certlist that
+# takes its time is terminated while a shard lies in GNU parallel's work folder there.
+mkdir "$tmp/slow"
+cp "$runner" "$tmp/slow/certlist-parallel"
+ln -s "$split" "$tmp/slow/certlist-split"
+printf '#!/bin/sh\nsleep 5\nexec "%s"\n' "$certlist" >"$tmp/slow/certlist"
+chmod +x "$tmp/slow/certlist"
+HOME=$localHome TMPDIR=$localTmp "$tmp/slow/certlist-parallel" --sshlogin "$sshLogin" \
+  "$tmp/shards-valid" >"$tmp/got.out" 2>"$tmp/got.err" </dev/null &
+runnerPid=$!
+for ((wait = 0; wait < 200; wait++)); do
+  [ -z "$(find "$remoteHome/.parallel/tmp" -mindepth 2 -name cert.der 2>/dev/null)" ] || break
+  sleep 0.1
+done
+shardThere=$(find "$remoteHome/.parallel/tmp" -mindepth 2 -name cert.der 2>/dev/null | head -n 1)
+kill -TERM "$runnerPid"
+status=0
+wait "$runnerPid" || status=$?
+problems=()
+[ -n "$shardThere" ] || problems+=("no shard reached the remote machine before the signal")
+[ "$status" = 143 ] || problems+=("exit status $status, want 143 (terminated)")
+[ ! -s "$tmp/got.out" ] || problems+=("$(wc -l <"$tmp/got.out") lines on standard output, want none")
+left=$(find "$remoteHome" "$remoteTmp" "$localTmp" -mindepth 1 \
+  ! -path "$remoteHome/.parallel" ! -path "$remoteHome/.parallel/tmp" | head -n 5)
+[ -z "$left" ] || problems+=("left behind: $(echo "$left" | tr '\n' ' ')")
+if [ ${#problems[@]} -eq 0 ]; then
+  echo "ok: a run terminated while a shard was on the remote machine left nothing there"
+else
+  failures=$((failures + 1))
+  echo "FAIL: a run terminated while a shard was on the remote machine:"
   printf '  %s\n' "${problems[@]}"
   head -n 20 "$tmp/got.err" | sed 's/^/    /'
 fi
