@@ -204,6 +204,20 @@ remoteCommands() {
 }
 
 failures=0
+# Reports one case from the problems array: "ok: CASE (DETAIL)", or each problem and the start of
+# the runner's standard error in ERR.
+verdict() {
+  local case=$1 detail=$2 err=$3
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok: $case${detail:+ ($detail)}"
+  else
+    failures=$((failures + 1))
+    echo "FAIL: $case:"
+    printf '  %s\n' "${problems[@]}"
+    echo "  runner's standard error:"
+    head -n 20 "$err" | sed 's/^/    /'
+  fi
+}
 check() {
   local name=$1 form=$2 argument=$3 machines=$4
   local case="$name bundle as $form, $machines"
@@ -214,7 +228,7 @@ check() {
   [ "$machines" = "remote only" ] || options+=(--sshlogin :)
   HOME=$localHome TMPDIR=$localTmp timeout 300 "$runner" "${options[@]}" --sshlogin "$sshLogin" "$argument" \
     >"$out" 2>"$err" </dev/null || status=$?
-  local problems=()
+  problems=()
   [ "$status" = "$(cat "$tmp/expected-$name.status")" ] ||
     problems+=("exit status $status, one certlist run gives $(cat "$tmp/expected-$name.status")")
   cmp -s "$out" "$tmp/expected-$name.out" ||
@@ -246,15 +260,7 @@ check() {
     cmp -s "$tmp/shards-$name.before" "$tmp/shards-$name.after" ||
       problems+=("the given shard folder changed: $(diff "$tmp/shards-$name.before" "$tmp/shards-$name.after" | head -n 5 | tr '\n' ' ')")
   fi
-  if [ ${#problems[@]} -eq 0 ]; then
-    echo "ok: $case ($runs certlist runs through sshd)"
-  else
-    failures=$((failures + 1))
-    echo "FAIL: $case:"
-    printf '  %s\n' "${problems[@]}"
-    echo "  runner's standard error:"
-    head -n 20 "$err" | sed 's/^/    /'
-  fi
+  verdict "$case" "$runs certlist runs through sshd" "$err"
   rm -rf "${remoteHome:?}"/* "${remoteHome:?}"/.[!.]* "${remoteTmp:?}"/* "${localTmp:?}"/* \
     "${localHome:?}"/.[!.]*
 }
@@ -282,14 +288,8 @@ problems=()
 grep -q '^certlist-parallel: ' "$tmp/got.err" || problems+=("no line 'certlist-parallel: ...' on standard error")
 left=$(find "$remoteHome" "$remoteTmp" "$localTmp" -mindepth 1 | head -n 5)
 [ -z "$left" ] || problems+=("left behind: $(echo "$left" | tr '\n' ' ')")
-if [ ${#problems[@]} -eq 0 ]; then
-  echo "ok: a login the remote machine refuses ($(grep -m 1 '^certlist-parallel: ' "$tmp/got.err"))"
-else
-  failures=$((failures + 1))
-  echo "FAIL: a login the remote machine refuses:"
-  printf '  %s\n' "${problems[@]}"
-  head -n 20 "$tmp/got.err" | sed 's/^/    /'
-fi
+verdict "a login the remote machine refuses" "$(grep -m 1 '^certlist-parallel: ' "$tmp/got.err")" \
+  "$tmp/got.err"
 
 # An interrupted run leaves nothing on the remote machine either: a runner beside a certlist that
 # takes its time is terminated while a shard lies in GNU parallel's work folder there.
@@ -316,14 +316,8 @@ problems=()
 left=$(find "$remoteHome" "$remoteTmp" "$localTmp" -mindepth 1 \
   ! -path "$remoteHome/.parallel" ! -path "$remoteHome/.parallel/tmp" | head -n 5)
 [ -z "$left" ] || problems+=("left behind: $(echo "$left" | tr '\n' ' ')")
-if [ ${#problems[@]} -eq 0 ]; then
-  echo "ok: a run terminated while a shard was on the remote machine left nothing there"
-else
-  failures=$((failures + 1))
-  echo "FAIL: a run terminated while a shard was on the remote machine:"
-  printf '  %s\n' "${problems[@]}"
-  head -n 20 "$tmp/got.err" | sed 's/^/    /'
-fi
+verdict "a run terminated while a shard was on the remote machine left nothing there" "" \
+  "$tmp/got.err"
 
 grep -q "Accepted publickey for $(id -un) from 127.0.0.1" "$tmp/sshd.log" ||
   { failures=$((failures + 1)); echo "FAIL: the sshd log shows no session"; }
