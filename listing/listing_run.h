@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "basics/bytes.h"
+#include "basics/failure.h"
 #include "certificates/certificate_record.h"
 #include "certificates/record_list.h"
-#include "der/bytes.h"
-#include "der/failure.h"
 
 namespace certlist {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "der/result.h"
+#include "basics/result.h"
 
 namespace certlist {
 

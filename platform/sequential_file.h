@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "der/bytes.h"
-#include "der/result.h"
+#include "basics/bytes.h"
+#include "basics/result.h"
 
 namespace certlist {
 

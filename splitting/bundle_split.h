@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <span>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
+#include "basics/result.h"
 #include "der/element_header.h"
-#include "der/result.h"
 
 namespace certlist {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "der/result.h"
+#include "basics/result.h"
 #include "platform/sequential_file.h"
 #include "splitting/bundle_split.h"
 
