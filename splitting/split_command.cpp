@@ -67,7 +67,7 @@ Result<SplitCommand> parseSplitCommand(std::span<const std::string_view> argumen
       continue;
     }
     // A lone "-" is standard input, an operand.
-    if (argument.size() > 1 && argument[0] == '-') {
+    if (argument.size() > 1 && argument.starts_with('-')) {
       return Failure("unknown option '" + std::string(argument) + "'");
     }
     break;

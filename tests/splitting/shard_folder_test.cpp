@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,15 +14,11 @@ namespace certlist {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileText;
 using testing::hex;
 using testing::Octets;
 using testing::ScratchDirectory;
 using testing::view;
-
-std::string readText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // The names in a folder, sorted.
 std::vector<std::string> entries(const fs::path& folder) {
@@ -79,13 +73,13 @@ TEST(ShardFolderTest, RefusesWhatIsNoNewOrEmptyFolder) {
   const std::string file = (scratch.path() / "file").string();
   const auto notAFolder = ShardFolder::prepare(file);
   ASSERT_FALSE(notAFolder.ok());
-  EXPECT_EQ(notAFolder.failure().text.rfind("open " + file + ": ", 0), 0u)
+  EXPECT_TRUE(notAFolder.failure().text.starts_with("open " + file + ": "))
       << notAFolder.failure().text;
 
   const std::string orphan = (scratch.path() / "missing" / "shards").string();
   const auto noParent = ShardFolder::prepare(orphan);
   ASSERT_FALSE(noParent.ok());
-  EXPECT_EQ(noParent.failure().text.rfind("create " + orphan + ": ", 0), 0u)
+  EXPECT_TRUE(noParent.failure().text.starts_with("create " + orphan + ": "))
       << noParent.failure().text;
   EXPECT_FALSE(fs::exists(scratch.path() / "missing"));
 }
@@ -116,9 +110,9 @@ TEST(ShardFolderTest, RenamesEachShardWhenWhole) {
 
   ASSERT_TRUE(shards.writeManifest({2, 9}).ok());
   EXPECT_EQ(entries(root), (std::vector<std::string>{"000000000000", "000000000001", "shards"}));
-  EXPECT_EQ(readText(root / "000000000000" / "cert.der"), std::string("\x30\x01\xAA\x30\x00", 5));
-  EXPECT_EQ(readText(root / "000000000001" / "cert.der"), "\x30\x02\xBB\xCC");
-  EXPECT_EQ(readText(root / "shards"), "certlist shards\ncount 2\noctets 9\n");
+  EXPECT_EQ(fileText(root / "000000000000" / "cert.der"), std::string("\x30\x01\xAA\x30\x00", 5));
+  EXPECT_EQ(fileText(root / "000000000001" / "cert.der"), "\x30\x02\xBB\xCC");
+  EXPECT_EQ(fileText(root / "shards"), "certlist shards\ncount 2\noctets 9\n");
 }
 
 }  // namespace
