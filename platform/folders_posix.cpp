@@ -1,5 +1,7 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -43,6 +45,22 @@ Result<bool> folderIsEmpty(const std::string& path) {
 Check renameEntry(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return {};
   return Failure("rename " + from + " to " + to + ": " + std::strerror(errno));
+}
+
+Check syncFolder(const std::string& path) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return fileFailure("open", path.c_str(), std::strerror(errno));
+  int status = 0;
+  do {
+    status = ::fsync(descriptor);
+  } while (status != 0 && errno == EINTR);
+  const int syncError = errno;
+  ::close(descriptor);
+  if (status != 0) return fileFailure("sync", path.c_str(), std::strerror(syncError));
+  return {};
 }
 
 }  // namespace certlist

@@ -52,8 +52,13 @@ Result<bool> folderIsEmpty(const std::string& path) {
 }
 
 Check renameEntry(const std::string& from, const std::string& to) {
-  if (MoveFileExA(from.c_str(), to.c_str(), 0)) return {};
+  // Written through: the change is on the storage device when the call returns.
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
   return Failure("rename " + from + " to " + to + ": " + lastWindowsErrorText());
+}
+
+Check syncFolder(const std::string&) {
+  return {};
 }
 
 }  // namespace certlist
