@@ -23,4 +23,11 @@ enum class FolderCreation {
 // not at all. Fails with "rename FROM to TO: REASON".
 [[nodiscard]] Check renameEntry(const std::string& from, const std::string& to);
 
+// Gives the file at from the name to, replacing a file of that name, in one step. Fails with
+// "rename FROM to TO: REASON".
+[[nodiscard]] Check replaceFile(const std::string& from, const std::string& to);
+
+// Removes the file at path. Fails with "remove PATH: REASON".
+[[nodiscard]] Check removeFile(const std::string& path);
+
 }  // namespace certlist

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -43,6 +44,16 @@ Result<bool> folderIsEmpty(const std::string& path) {
 Check renameEntry(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return {};
   return Failure("rename " + from + " to " + to + ": " + std::strerror(errno));
+}
+
+Check replaceFile(const std::string& from, const std::string& to) {
+  // rename(2) replaces the file at to atomically.
+  return renameEntry(from, to);
+}
+
+Check removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return {};
+  return fileFailure("remove", path.c_str(), std::strerror(errno));
 }
 
 }  // namespace certlist

@@ -6,18 +6,10 @@
 
 #include "der/bytes.h"
 #include "der/element_header.h"
+#include "der/octet_source.h"
 #include "der/result.h"
 
 namespace certlist {
-
-// Where a split takes the bundle from, front to end.
-class OctetSource {
- public:
-  virtual ~OctetSource() = default;
-  // Reads at most into.size() octets into the front of into, at least one unless the bundle has
-  // ended: 0 means the end. A failure ends the split with it.
-  [[nodiscard]] virtual Result<std::size_t> read(std::span<std::uint8_t> into) = 0;
-};
 
 // Where a split puts the bundle: shards in order, each begun, filled and finished in turn.
 class ShardSink {
