@@ -88,6 +88,9 @@ Check InputGathering::gatherDer() {
     const Bytes front = window_.front();
     if (front.empty()) return {};
     const std::uint64_t at = window_.offset();
+    if (front[0] != identifier::kSequence) {
+      return inputFault(name_, at, kDerNotSequence + hexOctet(front[0]));
+    }
     BerElementHeader header;
     switch (readBerElementHeader(front, header)) {
       case HeaderRead::kComplete:
@@ -96,9 +99,6 @@ Check InputGathering::gatherDer() {
         return inputFault(name_, at, kDerCutShort);
       case HeaderRead::kRefused:
         return inputFault(name_, at, kDerRefused);
-    }
-    if (header.header.identifier != identifier::kSequence) {
-      return inputFault(name_, at, kDerNotSequence + hexOctet(header.header.identifier));
     }
     if (beginsWithPkcs7ContentType(front.subspan(header.header.headerSize))) {
       std::optional<std::uint64_t> faultAt;

@@ -75,10 +75,12 @@ Result<bool> TextLines::next(LinePiece& piece) {
     ++line_;
     return true;
   }
+  // The rest of the line, or a piece of it when the text goes on.
   piece.octets = front;
-  piece.lineEnd = false;
+  piece.lineEnd = window_.ended();
   window_.take(front.size());
-  atLineStart_ = false;
+  atLineStart_ = piece.lineEnd;
+  if (piece.lineEnd) ++line_;
   return true;
 }
 
