@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # certlist-gather against the openssl command line and GNU base64 as independent references:
-#   gather_openssl_test.sh BUILD_DIR MAKE_WORKLOAD SOURCE_DIR
+#   gather_openssl_test.sh BUILD_DIR MAKE_WORKLOAD SOURCE_DIR [--sanitized]
 # Every bundle of the fuzzing corpus that frames, and a generated bundle, is written as PEM in
 # many ways (random line widths, CR LF or CR, text between blocks, a byte order mark) and must
 # gather back to exactly its octets; so must the PKCS#7 files `openssl crl2pkcs7` makes of the
@@ -16,6 +16,7 @@ fi
 build=$(cd "$1" && pwd)
 make_workload=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 source_dir=$(cd "$3" && pwd)
+sanitized=${4:-}
 gather=$build/certlist-gather
 split=$build/certlist-split
 certlist=$build/certlist
@@ -155,7 +156,8 @@ fi
 for _ in $(seq 64); do cat "$scratch/generated.pem"; done >"$scratch/large.pem"
 /usr/bin/time -f '%M' -o "$scratch/rss" "$gather" -o "$scratch/large.der" "$scratch/large.pem"
 rss=$(tail -n 1 "$scratch/rss")
-((rss < 16 * 1024)) || fail "peak RSS $rss KiB for $(stat -c %s "$scratch/large.pem") octets"
+# The sanitizers' shadow memory and quarantine have no such bound.
+[[ $sanitized == --sanitized ]] || ((rss < 16 * 1024)) || fail "peak RSS $rss KiB for $(stat -c %s "$scratch/large.pem") octets"
 echo "large PEM: $(stat -c %s "$scratch/large.pem") octets gathered in $rss KiB peak RSS"
 
 if ((failures > 0)); then
