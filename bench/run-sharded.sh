@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sharded listing against one certlist run, on the workloads of run-throughput.sh: the runner on
 # an archive split beforehand, and split plus runner from the bundle, with one job per core; then
-# the splitter alone against a plain cp of the same file to the same filesystem. A bare sharded
-# run (xargs starting one certlist per shard) shows what the cores give without GNU parallel.
+# the splitter alone against a plain cp of the same file to the same filesystem, and against cp
+# followed by a sync of the copy (cp+sync), since the splitter flushes every shard and the
+# manifest to the storage device before it reports success. A bare sharded run (xargs starting
+# one certlist per shard) shows what the cores give without GNU parallel.
 # The programs alternate, output goes to a file, and every listing must equal certlist's octet
 # for octet. Prints medians of wall time, MB per second, the ratios to certlist (listing rows)
 # and to cp (splitter row) and processor seconds, with the load average before and after: the
@@ -10,9 +12,12 @@
 #   bench/run-sharded.sh [COUNT...]          (default: 100000 1000000)
 # Environment: RUNS (runs of each program per case, default 3), SEED (default 1), EC_KEYS (as in
 # run-throughput.sh, default 64), JOBS (default: the number of cores), SHARD_SIZE (default 16M
-# up to 200,000 certificates, 64M above), WORK (where the workloads, shards and outputs go,
-# default build-bench/sharded; 1,000,000 certificates take 1.5 GB, and up to three times that
-# while it runs), KEEP=1 keeps the workloads and the split archives for a later run.
+# up to 200,000 certificates, 64M above; 1 gives one certificate per shard), WORK (where the
+# workloads, shards and outputs go, default build-bench/sharded; 1,000,000 certificates take
+# 1.5 GB, and up to three times that while it runs), KEEP=1 keeps the workloads and the split
+# archives for a later run, PROGRAMS (the rows to measure, default all: "certlist bare-shards
+# sharded split+runner cp cp+sync split"; "cp cp+sync split" times the splitter alone, as for
+# thousands of one-certificate shards, which GNU parallel would take long to list).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
@@ -22,6 +27,13 @@ jobs=${JOBS:-$(nproc)}
 build="build-bench"
 work=${WORK:-$build/sharded}
 counts=("$@")
+read -r -a programs <<<"${PROGRAMS:-certlist bare-shards sharded split+runner cp cp+sync split}"
+# Each row's ratio is to certlist (listing rows) or to cp (copy and split rows).
+baseOf() { case $1 in cp | cp+sync | split) echo cp ;; *) echo certlist ;; esac; }
+for name in "${programs[@]}"; do
+  [[ " ${programs[*]} " == *" $(baseOf "$name") "* ]] ||
+    { echo "PROGRAMS: $name is measured against $(baseOf "$name"), which is missing" >&2; exit 2; }
+done
 [ ${#counts[@]} -gt 0 ] || counts=(100000 1000000)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCERTLIST_BENCHMARKS=ON -DCERTLIST_TESTS=OFF >/dev/null
@@ -60,6 +72,10 @@ measure() {
 
 load() { cut -d ' ' -f 1-3 /proc/loadavg; }
 
+# A copy that, like the split, is on the storage device when it ends (coreutils' sync of one
+# file is its fsync).
+durableCopy() { cp "$1" "$2" && sync "$2"; }
+
 # The least a sharded listing costs: one certlist per shard, JOBS at a time by xargs, the
 # listings held in files and written out in shard order.
 bareShards() {
@@ -72,7 +88,7 @@ bareShards() {
 }
 
 echo "jobs: $jobs of $(nproc) cores; load average $(load) (1, 5, 15 min) before"
-echo "ratio: median wall time / certlist's (listing rows), / cp's (split row); cpu s: user + system"
+echo "ratio: median wall time / certlist's (listing rows), / cp's (cp+sync, split); cpu s: user + system"
 printf '%-9s %8s %-6s %7s %-13s %9s %8s %7s %8s\n' certs "file MB" shard shards program "median s" \
   "MB/s" ratio "cpu s"
 for count in "${counts[@]}"; do
@@ -91,7 +107,7 @@ for count in "${counts[@]}"; do
   rm -f "$work"/*.seconds "$work"/*.cpu
   for ((run = 0; run < runs; run++)); do
     # Rotate which goes first, so none always runs on a just-warmed machine.
-    names=(certlist bare-shards sharded split+runner cp split)
+    names=("${programs[@]}")
     shift=$((run % ${#names[@]}))
     order=("${names[@]:shift}" "${names[@]:0:shift}")
     for name in "${order[@]}"; do
@@ -109,9 +125,11 @@ for count in "${counts[@]}"; do
           measure "$work/runner.out" "$work/$name.seconds" "$runner" --jobs "$jobs" --shard-size "$shardSize" "$input"
           cmp -s "$work/certlist.out" "$work/runner.out" || { echo "runner on $input: listing differs" >&2; exit 1; }
           ;;
-        cp)
-          measure /dev/null "$work/$name.seconds" cp "$input" "$work/copy.der"
-          cmp -s "$input" "$work/copy.der" || { echo "cp: copy differs" >&2; exit 1; }
+        cp | cp+sync)
+          copy=cp
+          [ "$name" = cp ] || copy=durableCopy
+          measure /dev/null "$work/$name.seconds" "$copy" "$input" "$work/copy.der"
+          cmp -s "$input" "$work/copy.der" || { echo "$name: copy differs" >&2; exit 1; }
           rm -f "$work/copy.der"
           ;;
         split)
@@ -122,11 +140,9 @@ for count in "${counts[@]}"; do
       esac
     done
   done
-  for name in certlist bare-shards sharded split+runner cp split; do
+  for name in "${programs[@]}"; do
     seconds=$(median <"$work/$name.seconds")
-    base=certlist
-    case $name in cp | split) base="cp" ;; esac
-    baseSeconds=$(median <"$work/$base.seconds")
+    baseSeconds=$(median <"$work/$(baseOf "$name").seconds")
     cpu=$(median <"$work/$name.cpu")
     awk -v count="$count" -v size="$size" -v shard="$shardSize" -v shards="$shardCount" -v name="$name" \
       -v s="$seconds" -v b="$baseSeconds" -v cpu="$cpu" 'BEGIN {

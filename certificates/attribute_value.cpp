@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "basics/utf16.h"
+#include "basics/utf8.h"
 #include "der/der_reader.h"
-#include "der/utf8.h"
-#include "der/utf8_sequence.h"
 
 namespace certlist {
 
@@ -15,8 +15,6 @@ constexpr const char* kInvalidUtf8String = "invalid UTF-8 string";
 constexpr const char* kInvalidPrintableString = "invalid PrintableString";
 constexpr const char* kInvalidIa5String = "invalid IA5String";
 constexpr const char* kInvalidBmpString = "invalid BMPString";
-
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 // X.680 41.4 PrintableString, plus the asterisk and ampersand that real certificates carry.
 constexpr std::array<bool, 256> kAcceptedPrintable = [] {
@@ -50,23 +48,10 @@ void appendBmpStringText(std::string& out, Bytes content) {
   if (content.size() >= 2 && content[content.size() - 2] == 0 && content.back() == 0) {
     content = content.first(content.size() - 2);
   }
-  const auto unitAt = [content](std::size_t i) -> char32_t {
-    return static_cast<char32_t>(content[2 * i] << 8 | content[2 * i + 1]);
-  };
-  const std::size_t units = content.size() / 2;
   out.reserve(out.size() + content.size() + content.size() / 2);
-  for (std::size_t i = 0; i < units; ++i) {
-    const char32_t unit = unitAt(i);
-    if (unit < 0xD800 || unit >= 0xE000) {
-      appendUtf8(out, unit);
-    } else if (unit <= 0xDBFF && i + 1 < units && unitAt(i + 1) >= 0xDC00 &&
-               unitAt(i + 1) <= 0xDFFF) {
-      appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00));
-      ++i;
-    } else {
-      appendUtf8(out, kReplacementCharacter);
-    }
-  }
+  appendUtf8FromUtf16(out, content.size() / 2, [content](std::size_t index) {
+    return static_cast<char16_t>(content[2 * index] << 8 | content[2 * index + 1]);
+  });
 }
 
 }  // namespace

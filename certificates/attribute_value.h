@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "der/bytes.h"
-#include "der/result.h"
+#include "basics/bytes.h"
+#include "basics/result.h"
 
 namespace certlist {
 

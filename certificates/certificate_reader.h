@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "basics/bytes.h"
+#include "basics/result.h"
 #include "certificates/certificate_record.h"
 #include "certificates/record_list.h"
-#include "der/bytes.h"
-#include "der/result.h"
 
 namespace certlist {
 

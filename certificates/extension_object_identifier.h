@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
 #include "der/der_reader.h"
 
 namespace certlist {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "der/bytes.h"
-#include "der/result.h"
+#include "basics/bytes.h"
+#include "basics/result.h"
 
 namespace certlist {
 

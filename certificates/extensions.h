@@ -1,7 +1,7 @@
 #pragma once
 
-#include "der/bytes.h"
-#include "der/result.h"
+#include "basics/bytes.h"
+#include "basics/result.h"
 
 namespace certlist {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "basics/result.h"
 #include "der/der_reader.h"
-#include "der/result.h"
 
 namespace certlist {
 

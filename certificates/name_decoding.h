@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "basics/bytes.h"
+#include "basics/result.h"
 #include "certificates/decoded_name.h"
-#include "der/bytes.h"
-#include "der/result.h"
 
 namespace certlist {
 

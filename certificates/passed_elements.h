@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
 
 namespace certlist {
 

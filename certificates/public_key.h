@@ -1,8 +1,8 @@
 #pragma once
 
+#include "basics/result.h"
 #include "certificates/algorithm_identifier.h"
 #include "der/der_reader.h"
-#include "der/result.h"
 
 namespace certlist {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
 #include "der/element_header.h"
 
 namespace certlist {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
 #include "der/element_header.h"
 #include "der/object_identifier.h"
 

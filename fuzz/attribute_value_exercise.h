@@ -1,6 +1,6 @@
 #pragma once
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
 
 namespace certlist::fuzzing {
 

@@ -62,7 +62,7 @@ std::string listingProblem(Bytes input, std::string_view output) {
     MemoryStreams alone;
     const int status = listCertificates((*elements)[i], alone);
     const std::string which = "certificate " + std::to_string(i + 1);
-    if (status != kExitSuccess || !alone.error.empty()) return which + " fails when listed alone";
+    if (status != kExitListed || !alone.error.empty()) return which + " fails when listed alone";
     if (!isOneDigestLine(alone.output)) return which + " does not list as \"[subject]: digest\"";
     lines += alone.output;
   }
@@ -75,11 +75,11 @@ std::string listingProblem(Bytes input, std::string_view output) {
 std::string listingRunProblem(Bytes input) {
   MemoryStreams streams;
   const int status = listCertificates(input, streams);
-  if (status == kExitSuccess) {
+  if (status == kExitListed) {
     if (!streams.error.empty()) return "a listed run wrote to standard error";
     return listingProblem(input, streams.output);
   }
-  if (status != kExitFailure) return "exit status " + std::to_string(status);
+  if (status != kExitNothingListed) return "exit status " + std::to_string(status);
   if (!streams.output.empty()) return "a failed run wrote to standard output";
   const std::string_view error = streams.error;
   const bool reportsACertificateText =

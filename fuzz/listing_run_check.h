@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
 #include "listing/listing_run.h"
 
 namespace certlist::fuzzing {

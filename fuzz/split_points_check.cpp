@@ -22,7 +22,7 @@ using Shards = std::vector<std::vector<std::uint8_t>>;
 // What a listing gives that must not change with splitting: the status, the output and the
 // first line of the report (the trace names source places only).
 struct Listing {
-  int status = kExitSuccess;
+  int status = kExitListed;
   std::string output;
   std::string firstErrorLine;
 };
@@ -99,8 +99,8 @@ std::string listingProblem(const Listing& whole, const Shards& shards) {
   std::string output;
   for (std::size_t i = 0; i < shards.size(); ++i) {
     Listing shard = listingOf(Bytes(shards[i].data(), shards[i].size()));
-    if (shard.status != kExitSuccess) {
-      if (whole.status == kExitSuccess) {
+    if (shard.status != kExitListed) {
+      if (whole.status == kExitListed) {
         return "shard " + std::to_string(i) + " fails (" + shard.firstErrorLine +
                ") where the whole lists";
       }
@@ -112,7 +112,7 @@ std::string listingProblem(const Listing& whole, const Shards& shards) {
     }
     output += shard.output;
   }
-  if (whole.status != kExitSuccess) {
+  if (whole.status != kExitListed) {
     return "every shard lists where the whole fails (" + whole.firstErrorLine + ")";
   }
   if (output != whole.output) return "the shards' listings joined are not the whole listing";

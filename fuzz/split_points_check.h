@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
 
 namespace certlist::fuzzing {
 

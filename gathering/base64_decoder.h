@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
 
 namespace certlist {
 

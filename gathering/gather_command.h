@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "der/result.h"
+#include "basics/result.h"
 
 namespace certlist {
 

@@ -25,6 +25,12 @@ std::string randomTag() {
   return tag;
 }
 
+// The folder that holds path.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
 }  // namespace
 
 Result<GatherOutput> GatherOutput::open(const std::string& file) {
@@ -77,8 +83,12 @@ Check GatherOutput::append(Bytes octets) {
 
 Check GatherOutput::commit() {
   Check done = flush();
+  // On the storage device before it takes FILE's name, and the name after: a power loss leaves
+  // the old FILE or the new one, never a FILE cut short.
+  if (done.ok() && !partial_.empty()) done = output_->flushToDisk();
   if (done.ok()) done = output_->close();
   if (done.ok() && !partial_.empty()) done = replaceFile(partial_, file_);
+  if (done.ok() && !partial_.empty()) done = syncFolder(folderOf(file_));
   if (!done.ok()) {
     discard();
     return done;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "der/result.h"
+#include "basics/result.h"
 #include "gathering/certificate_sink.h"
 #include "platform/sequential_file.h"
 
@@ -27,9 +27,9 @@ class GatherOutput final : public CertificateSink {
 
   [[nodiscard]] Check append(Bytes octets) override;
 
-  // Writes what is left, closes the file and gives it FILE's name, replacing the file there.
-  // Fails with "write PATH: REASON", "close PATH: REASON" or "rename PATH to FILE: REASON",
-  // and the companion removed.
+  // Writes what is left, flushes the file to the storage device, closes it and gives it FILE's
+  // name, replacing the file there. Fails with "write PATH: REASON", "sync PATH: REASON",
+  // "close PATH: REASON" or "rename PATH to FILE: REASON", and the companion removed.
   [[nodiscard]] Check commit();
 
   // Closes and removes the companion: FILE stays as it was.

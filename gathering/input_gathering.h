@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "der/bytes.h"
-#include "der/result.h"
+#include "basics/bytes.h"
+#include "basics/result.h"
 #include "gathering/certificate_sink.h"
 #include "gathering/octet_window.h"
 

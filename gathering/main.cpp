@@ -12,8 +12,11 @@
 
 namespace {
 
-constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 1;
+// Every input read and FILE written, or the help shown.
+constexpr int kExitGathered = 0;
+// Bad usage, bad input, an input that could not be read or an output that could not be
+// written: a message on standard error and FILE as it was.
+constexpr int kExitNotGathered = 1;
 constexpr std::string_view kProgram = "certlist-gather: ";
 
 constexpr std::string_view kHelp =
@@ -27,7 +30,7 @@ constexpr std::string_view kHelp =
   std::string report = std::string(kProgram) + text + "\n";
   if (withUsage) report += certlist::kGatherUsage;
   certlist::writeStandardError(report);
-  certlist::endProcess(kExitFailure);
+  certlist::endProcess(kExitNotGathered);
 }
 
 }  // namespace
@@ -41,7 +44,7 @@ int main(int argc, char** argv) {
     if (!command.ok()) fail(command.failure().text, true);
     if (command.value().help) {
       writeStandardOutput(std::string(kGatherUsage) + std::string(kHelp));
-      endProcess(kExitSuccess);
+      endProcess(kExitGathered);
     }
     const Check gathered = runGather(command.value(), [](const std::string& line) {
       writeStandardError(std::string(kProgram) + line + "\n");
@@ -50,5 +53,5 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     fail("out of memory", false);
   }
-  endProcess(kExitSuccess);
+  endProcess(kExitGathered);
 }

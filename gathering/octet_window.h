@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <span>
 
-#include "der/bytes.h"
-#include "der/octet_source.h"
-#include "der/result.h"
+#include "basics/bytes.h"
+#include "basics/octet_source.h"
+#include "basics/result.h"
 
 namespace certlist {
 

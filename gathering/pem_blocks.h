@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "der/bytes.h"
-#include "der/result.h"
+#include "basics/bytes.h"
+#include "basics/result.h"
 #include "gathering/base64_decoder.h"
 #include "gathering/text_lines.h"
 

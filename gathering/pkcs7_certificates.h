@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "der/bytes.h"
-#include "der/result.h"
+#include "basics/bytes.h"
+#include "basics/result.h"
 #include "gathering/certificate_sink.h"
 #include "gathering/octet_window.h"
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "der/bytes.h"
-#include "der/result.h"
+#include "basics/bytes.h"
+#include "basics/result.h"
 #include "gathering/octet_window.h"
 
 namespace certlist {

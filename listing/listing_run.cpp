@@ -87,7 +87,7 @@ std::string digestLine(const CertificateRecord& record) {
 int reportFailure(const Failure& failure, RunStreams& streams, const char* file, unsigned line,
                   const char* function) {
   streams.writeError(failureReport(failure, SourcePlace{file, line, function}));
-  return kExitFailure;
+  return kExitNothingListed;
 }
 
 void writeDigestLines(const RecordList& records, RunStreams& streams) {
@@ -119,7 +119,7 @@ int listCertificates(Bytes input, RunStreams& streams) {
   auto records = readCertificates(input);
   if (!records.ok()) return reportFailure(records.failure(), streams);
   writeDigestLines(records.value(), streams);
-  return kExitSuccess;
+  return kExitListed;
 }
 
 }  // namespace certlist

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "basics/bytes.h"
+#include "basics/failure.h"
 #include "certificates/certificate_record.h"
 #include "certificates/record_list.h"
-#include "der/bytes.h"
-#include "der/failure.h"
 
 namespace certlist {
 
@@ -20,8 +20,12 @@ class RunStreams {
 };
 
 inline constexpr const char* kInputPath = "./cert.der";
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 2;
+// Every certificate decoded and its line handed to standard output (a failed write does not
+// change it); also for an empty input.
+inline constexpr int kExitListed = 0;
+// The input could not be read or a certificate did not decode: nothing on standard output,
+// the failure report on standard error.
+inline constexpr int kExitNothingListed = 2;
 
 // "[subject text]: sha256(tbsRaw) in lowercase hexadecimal\n"
 std::string digestLine(const CertificateRecord& record);

@@ -29,7 +29,7 @@ constexpr const char* kOutOfMemory = "out of memory";
 
   writeDigestLines(records.value(), streams);
   // The records and the input bytes go with the process: freeing them first only costs time.
-  endProcess(kExitSuccess);
+  endProcess(kExitListed);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
 #include "der/object_identifier.h"
 
 namespace certlist {

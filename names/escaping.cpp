@@ -4,13 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "der/utf8.h"
+#include "basics/utf8.h"
 
 namespace certlist {
 
 namespace {
-
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 // What an octet calls for, looked up in one step so that plain runs cost one test per octet.
 enum class OctetClass : std::uint8_t {
@@ -79,7 +77,7 @@ void appendEscapedAttributeValue(std::string& text, std::string_view value) {
       offset += sequenceLength;
     } else {
       text.append(value.data() + runStart, offset - runStart);
-      text += kReplacementCharacter;
+      appendUtf8(text, kReplacementCharacter);
       runStart = ++offset;
     }
   }

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "basics/utf8.h"
 #include "der/der_reader.h"
-#include "der/utf8.h"
 #include "names/object_identifier_text.h"
 
 namespace certlist {

@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "platform/command_line.h"
-#include "platform/utf16.h"
+#include "basics/utf16.h"
 
 namespace certlist {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "der/failure.h"
+#include "basics/failure.h"
 
 namespace certlist {
 

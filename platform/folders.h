@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "der/result.h"
+#include "basics/result.h"
 
 namespace certlist {
 
@@ -20,7 +20,8 @@ enum class FolderCreation {
 [[nodiscard]] Result<bool> folderIsEmpty(const std::string& path);
 
 // Gives the file or folder at from the name to, in one step: it shows whole under its new name or
-// not at all. Fails with "rename FROM to TO: REASON".
+// not at all. Fails with "rename FROM to TO: REASON". Durable only after syncFolder on the
+// folder that holds to.
 [[nodiscard]] Check renameEntry(const std::string& from, const std::string& to);
 
 // Gives the file at from the name to, replacing a file of that name, in one step. Fails with
@@ -29,5 +30,12 @@ enum class FolderCreation {
 
 // Removes the file at path. Fails with "remove PATH: REASON".
 [[nodiscard]] Check removeFile(const std::string& path);
+
+// Waits until the entries of the folder at path (files and folders created in it, renamed into
+// or out of it) are on the storage device, so that they survive a power loss; what the files
+// hold is each file's own flush. On Windows renameEntry writes its change through already and
+// NTFS journals folder changes in order, so nothing is left to wait for. Fails with
+// "sync PATH: REASON".
+[[nodiscard]] Check syncFolder(const std::string& path);
 
 }  // namespace certlist

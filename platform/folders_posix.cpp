@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,22 @@ Check replaceFile(const std::string& from, const std::string& to) {
 Check removeFile(const std::string& path) {
   if (::unlink(path.c_str()) == 0) return {};
   return fileFailure("remove", path.c_str(), std::strerror(errno));
+}
+
+Check syncFolder(const std::string& path) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return fileFailure("open", path.c_str(), std::strerror(errno));
+  int status = 0;
+  do {
+    status = ::fsync(descriptor);
+  } while (status != 0 && errno == EINTR);
+  const int syncError = errno;
+  ::close(descriptor);
+  if (status != 0) return fileFailure("sync", path.c_str(), std::strerror(syncError));
+  return {};
 }
 
 }  // namespace certlist

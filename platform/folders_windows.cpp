@@ -53,7 +53,10 @@ Result<bool> folderIsEmpty(const std::string& path) {
 }
 
 Check renameEntry(const std::string& from, const std::string& to) {
-  if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), 0)) return {};
+  // Written through: the change is on the storage device when the call returns.
+  if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return {};
+  }
   return Failure("rename " + from + " to " + to + ": " + lastWindowsErrorText());
 }
 
@@ -69,6 +72,10 @@ Check replaceFile(const std::string& from, const std::string& to) {
 Check removeFile(const std::string& path) {
   if (DeleteFileW(widePath(path).c_str())) return {};
   return fileFailure("remove", path.c_str(), lastWindowsErrorText());
+}
+
+Check syncFolder(const std::string&) {
+  return {};
 }
 
 }  // namespace certlist

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "der/bytes.h"
-#include "der/result.h"
+#include "basics/bytes.h"
+#include "basics/result.h"
 #include "platform/bulk_memory.h"
 
 namespace certlist {

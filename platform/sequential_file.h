@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "der/bytes.h"
-#include "der/result.h"
+#include "basics/bytes.h"
+#include "basics/result.h"
 
 namespace certlist {
 
@@ -55,6 +55,18 @@ class SequentialOutput {
 
   // Writes all of octets after what was written before. Fails with "write PATH: REASON".
   [[nodiscard]] Check write(Bytes octets);
+
+  // Waits until what was written is on the storage device itself, and the file's entry in its
+  // folder, so that both survive a power loss. Fails with "sync PATH: REASON" (or naming the
+  // folder).
+  [[nodiscard]] Check flushToDisk();
+
+  // The same for each of files, open and in one filesystem, at less cost than one flush after
+  // another: on POSIX one syncfs commits the filesystem's journal once for all of them, where a
+  // fsync of each commits it once each (when it fails, each file is flushed on its own, so the
+  // failure names the file). On Windows each file is flushed; NTFS journals folder entries in
+  // order, and renameEntry writes its change through.
+  [[nodiscard]] static Check flushToDisk(std::span<SequentialOutput> files);
 
   // Closes the file. Fails with "close PATH: REASON". The file is not written again.
   [[nodiscard]] Check close();

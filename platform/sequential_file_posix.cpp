@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/file_failure.h"
+#include "platform/folders.h"
 #include "platform/sequential_file.h"
 
 namespace certlist {
@@ -19,6 +20,15 @@ constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
 int descriptorOf(std::intptr_t handle) {
   return static_cast<int>(handle);
+}
+
+// fsync; false with errno set on failure.
+bool syncDescriptor(int descriptor) {
+  int status = 0;
+  do {
+    status = ::fsync(descriptor);
+  } while (status != 0 && errno == EINTR);
+  return status == 0;
 }
 
 }  // namespace
@@ -88,6 +98,28 @@ Check SequentialOutput::write(Bytes octets) {
     if (written < 0) return fileFailure("write", path_.c_str(), std::strerror(errno));
     if (written == 0) return fileFailure("write", path_.c_str(), std::strerror(ENOSPC));
     octets = octets.subspan(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+Check SequentialOutput::flushToDisk() {
+  if (!syncDescriptor(descriptorOf(handle_))) {
+    return fileFailure("sync", path_.c_str(), std::strerror(errno));
+  }
+  const std::size_t slash = path_.rfind('/');
+  return syncFolder(slash == std::string::npos ? "." : path_.substr(0, slash + 1));
+}
+
+Check SequentialOutput::flushToDisk(std::span<SequentialOutput> files) {
+  if (files.size() > 1) {
+    int status = 0;
+    do {
+      status = ::syncfs(descriptorOf(files.front().handle_));
+    } while (status != 0 && errno == EINTR);
+    if (status == 0) return {};
+  }
+  for (SequentialOutput& file : files) {
+    if (Check flushed = file.flushToDisk(); !flushed.ok()) return flushed;
   }
   return {};
 }

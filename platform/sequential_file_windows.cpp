@@ -104,6 +104,20 @@ Check SequentialOutput::write(Bytes octets) {
   return {};
 }
 
+Check SequentialOutput::flushToDisk() {
+  if (!FlushFileBuffers(handleOf(handle_))) {
+    return fileFailure("sync", path_.c_str(), lastWindowsErrorText());
+  }
+  return {};
+}
+
+Check SequentialOutput::flushToDisk(std::span<SequentialOutput> files) {
+  for (SequentialOutput& file : files) {
+    if (Check flushed = file.flushToDisk(); !flushed.ok()) return flushed;
+  }
+  return {};
+}
+
 Check SequentialOutput::close() {
   const HANDLE file = handleOf(std::exchange(handle_, kClosed));
   if (!owned_) return {};

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
 
 namespace certlist {
 

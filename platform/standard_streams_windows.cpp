@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <span>
 
+#include "basics/utf16.h"
 #include "platform/standard_streams.h"
-#include "platform/utf16.h"
 
 namespace certlist {
 

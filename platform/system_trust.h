@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "der/bytes.h"
-#include "der/result.h"
+#include "basics/bytes.h"
+#include "basics/result.h"
 
 namespace certlist {
 

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "platform/utf16.h"
+#include "basics/utf16.h"
 #include "platform/wide_path.h"
 
 namespace certlist {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/utf16.h"
+#include "basics/utf16.h"
 #include "platform/windows_error_text.h"
 
 namespace certlist {

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <span>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
+#include "basics/octet_source.h"
+#include "basics/result.h"
 #include "der/element_header.h"
-#include "der/octet_source.h"
-#include "der/result.h"
 
 namespace certlist {
 

@@ -12,8 +12,11 @@
 
 namespace {
 
-constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 1;
+// The bundle split and the manifest written, or the help shown.
+constexpr int kExitSplit = 0;
+// Bad usage, or a file or folder that could not be read, created or written: a message on
+// standard error and no manifest.
+constexpr int kExitNotSplit = 1;
 constexpr std::string_view kProgram = "certlist-split: ";
 
 constexpr std::string_view kHelp =
@@ -26,7 +29,7 @@ constexpr std::string_view kHelp =
   std::string report = std::string(kProgram) + text + "\n";
   if (withUsage) report += certlist::kSplitUsage;
   certlist::writeStandardError(report);
-  certlist::endProcess(kExitFailure);
+  certlist::endProcess(kExitNotSplit);
 }
 
 }  // namespace
@@ -41,7 +44,7 @@ int main(int argc, char** argv) {
     if (!command.ok()) fail(command.failure().text, true);
     if (command.value().help) {
       writeStandardOutput(std::string(kSplitUsage) + std::string(kHelp));
-      endProcess(kExitSuccess);
+      endProcess(kExitSplit);
     }
     if (const Check split = runSplit(command.value()); !split.ok()) {
       fail(split.failure().text, false);
@@ -49,5 +52,5 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     fail("out of memory", false);
   }
-  endProcess(kExitSuccess);
+  endProcess(kExitSplit);
 }

@@ -13,6 +13,12 @@ constexpr const char* kPartialPrefix = ".";
 constexpr const char* kPartialSuffix = ".partial";
 constexpr const char* kNotEmpty = ": not empty: a split goes into a new or empty folder";
 
+// When finished shards are flushed and renamed: the count bounds the files held open, the
+// octets how much a flush waits for, while a flush costs about the same for one file as for
+// hundreds.
+constexpr std::size_t kUnsettledShards = 256;
+constexpr std::uint64_t kUnsettledOctets = std::uint64_t{64} << 20;
+
 std::string partialName(const std::string& name) {
   return kPartialPrefix + name + kPartialSuffix;
 }
@@ -45,6 +51,7 @@ Result<ShardFolder> ShardFolder::prepare(const std::string& folder) {
 
 Check ShardFolder::beginShard(std::uint64_t index) {
   index_ = index;
+  shardOctets_ = 0;
   const std::string partial = pathOf(partialName(shardName(index)));
   auto created = createFolder(partial);
   if (!created.ok()) return std::move(created.failure());
@@ -55,26 +62,56 @@ Check ShardFolder::beginShard(std::uint64_t index) {
 }
 
 Check ShardFolder::append(Bytes octets) {
+  shardOctets_ += octets.size();
   return shard_->write(octets);
 }
 
 Check ShardFolder::finishShard() {
-  const Check closed = shard_->close();
+  if (unsettled_.empty()) firstUnsettled_ = index_;
+  unsettled_.push_back(std::move(*shard_));
   shard_.reset();
+  unsettledOctets_ += shardOctets_;
+  if (unsettled_.size() < kUnsettledShards && unsettledOctets_ < kUnsettledOctets) return {};
+  return settleFinishedShards();
+}
+
+Check ShardFolder::settleFinishedShards() {
+  // The shards are on the storage device, files and folder entries, before they take their own
+  // names: after a power loss as after a killed process, a shard under its own name is whole.
+  const Check flushed = SequentialOutput::flushToDisk(unsettled_);
+  Check closed;
+  for (SequentialOutput& file : unsettled_) {
+    if (Check closing = file.close(); !closing.ok() && closed.ok()) closed = std::move(closing);
+  }
+  const std::uint64_t count = unsettled_.size();
+  unsettled_.clear();
+  unsettledOctets_ = 0;
+  if (!flushed.ok()) return flushed;
   if (!closed.ok()) return closed;
-  const std::string name = shardName(index_);
-  return renameEntry(pathOf(partialName(name)), pathOf(name));
+  for (std::uint64_t index = firstUnsettled_; index < firstUnsettled_ + count; ++index) {
+    const std::string name = shardName(index);
+    if (Check renamed = renameEntry(pathOf(partialName(name)), pathOf(name)); !renamed.ok()) {
+      return renamed;
+    }
+  }
+  return {};
 }
 
 Check ShardFolder::writeManifest(const SplitTotals& totals) {
+  if (Check settled = settleFinishedShards(); !settled.ok()) return settled;
   const std::string partial = pathOf(partialName(kManifest));
   auto file = SequentialOutput::create(partial);
   if (!file.ok()) return std::move(file.failure());
   const std::string text = manifestText(totals);
   const Bytes octets(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   if (Check written = file.value().write(octets); !written.ok()) return written;
+  // Syncs the folder too: the shards' renames reach the storage device before the manifest
+  // can say they are all there.
+  if (Check flushed = file.value().flushToDisk(); !flushed.ok()) return flushed;
   if (Check closed = file.value().close(); !closed.ok()) return closed;
-  return renameEntry(partial, pathOf(kManifest));
+  if (Check renamed = renameEntry(partial, pathOf(kManifest)); !renamed.ok()) return renamed;
+  // A split that reported success survives a power loss.
+  return syncFolder(folder_);
 }
 
 }  // namespace certlist

@@ -67,7 +67,7 @@ Result<SplitCommand> parseSplitCommand(std::span<const std::string_view> argumen
       continue;
     }
     // A lone "-" is standard input, an operand.
-    if (argument.size() > 1 && argument[0] == '-') {
+    if (argument.size() > 1 && argument.starts_with('-')) {
       return Failure("unknown option '" + std::string(argument) + "'");
     }
     break;
@@ -91,7 +91,12 @@ Check runSplit(const SplitCommand& command) {
 
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
   auto totals = splitBundle(source, command.shardSize, {buffer.get(), kBufferSize}, folder.value());
-  if (!totals.ok()) return std::move(totals.failure());
+  if (!totals.ok()) {
+    // The shards finished before the failure take their names, if they can; the split's
+    // failure is the one to report.
+    (void)folder.value().settleFinishedShards();
+    return std::move(totals.failure());
+  }
   return folder.value().writeManifest(totals.value());
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "der/result.h"
+#include "basics/result.h"
 
 namespace certlist {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "der/result.h"
+#include "basics/result.h"
 
 namespace certlist::testing {
 

@@ -13,7 +13,7 @@ using Kind = GatherInput::Kind;
 
 struct CommandRow {
   std::vector<std::string> arguments;
-  std::string output;                // when failure is empty
+  std::string output;  // when failure is empty
   std::vector<GatherInput> inputs;
   bool verbose;
   std::string failure;

@@ -25,11 +25,6 @@ fs::path utf8Path(const std::string& name) {
   return fs::path(std::u8string(name.begin(), name.end()));
 }
 
-std::string readText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 void writeText(const fs::path& path, const std::string& content) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << content;
@@ -53,16 +48,16 @@ std::string described(const ToolRun& run) {
 
 // The example bundle as a PEM file: its four certificates in blocks, a key before them.
 std::string examplePem() {
-  const std::string bundle = readText(kExamples / "cert.der");
+  const std::string bundle = fileText(kExamples / "cert.der");
   std::string text = pem("PRIVATE KEY", der(0x30, Octets(20, 1)));
   std::size_t at = 0;
   while (at < bundle.size()) {
     // The example certificates' lengths take two octets: 30 82 HH LL.
-    const std::size_t size = 4 + (std::size_t(std::uint8_t(bundle[at + 2])) << 8) +
-                             std::uint8_t(bundle[at + 3]);
+    const std::size_t size =
+        4 + (std::size_t(std::uint8_t(bundle[at + 2])) << 8) + std::uint8_t(bundle[at + 3]);
     const std::string certificate = bundle.substr(at, size);
-    text += "subject text\r\n" + pem("CERTIFICATE", Octets(certificate.begin(), certificate.end()),
-                                     64, "\r\n");
+    text += "subject text\r\n" +
+            pem("CERTIFICATE", Octets(certificate.begin(), certificate.end()), 64, "\r\n");
     at += size;
   }
   return text;
@@ -75,16 +70,16 @@ TEST(GatherEndToEndTest, WritesCertDerSilentlyAndListsAsTheBundle) {
   ASSERT_EQ(gathered.ending(), "exit 0") << described(gathered);
   EXPECT_EQ(gathered.output, "");
   EXPECT_EQ(gathered.error, "");
-  EXPECT_EQ(readText(scratch.path() / "cert.der"), readText(kExamples / "cert.der"));
+  EXPECT_EQ(fileText(scratch.path() / "cert.der"), fileText(kExamples / "cert.der"));
   const ToolRun listed = runTool(scratch.path());
-  EXPECT_EQ(listed.output, readText(kExamples / "expected-output.txt"));
+  EXPECT_EQ(listed.output, fileText(kExamples / "expected-output.txt"));
   // Nothing but the input and the output.
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), {}), 2);
 
   // --verbose: one line per input on standard error; -o - to standard output.
   const ToolRun verbose = gather(scratch.path(), {"--verbose", "-o", "-", "chain.pem"});
   ASSERT_EQ(verbose.ending(), "exit 0") << described(verbose);
-  EXPECT_EQ(verbose.output, readText(kExamples / "cert.der"));
+  EXPECT_EQ(verbose.output, fileText(kExamples / "cert.der"));
   EXPECT_EQ(verbose.error,
             "certlist-gather: chain.pem: 4 certificates from PEM; skipped 1 block (PRIVATE KEY)\n");
 }
@@ -94,7 +89,7 @@ TEST(GatherEndToEndTest, AnInputMayBeTheOutput) {
   writeText(scratch.path() / "cert.der", examplePem());
   const ToolRun gathered = gather(scratch.path(), {"cert.der", "-o", "cert.der"});
   ASSERT_EQ(gathered.ending(), "exit 0") << described(gathered);
-  EXPECT_EQ(readText(scratch.path() / "cert.der"), readText(kExamples / "cert.der"));
+  EXPECT_EQ(fileText(scratch.path() / "cert.der"), fileText(kExamples / "cert.der"));
 }
 
 TEST(GatherEndToEndTest, AFailedGatherLeavesTheOutputAsItWas) {
@@ -120,7 +115,7 @@ TEST(GatherEndToEndTest, AFailedGatherLeavesTheOutputAsItWas) {
     EXPECT_EQ(gathered.ending(), "exit 1");
     EXPECT_EQ(gathered.output, "");
     EXPECT_EQ(gathered.error.rfind(row.errorStart, 0), 0u) << gathered.error;
-    EXPECT_EQ(readText(scratch.path() / "cert.der"), "as it was");
+    EXPECT_EQ(fileText(scratch.path() / "cert.der"), "as it was");
   }
   // No companion file left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), {}), 4);
@@ -134,11 +129,10 @@ TEST(GatherEndToEndTest, OpensAndNamesFilesInAnyScript) {
   writeText(scratch.path() / utf8Path(name), examplePem());
   const ToolRun gathered = gather(scratch.path(), {name, "-o", "Сертификат.der"});
   ASSERT_EQ(gathered.ending(), "exit 0") << described(gathered);
-  EXPECT_EQ(readText(scratch.path() / utf8Path("Сертификат.der")),
-            readText(kExamples / "cert.der"));
+  EXPECT_EQ(fileText(scratch.path() / utf8Path("Сертификат.der")),
+            fileText(kExamples / "cert.der"));
 
-  const ToolRun split =
-      run(scratch.path(), CERTLIST_SPLIT_BINARY, {"Сертификат.der", "Осколки"});
+  const ToolRun split = run(scratch.path(), CERTLIST_SPLIT_BINARY, {"Сертификат.der", "Осколки"});
   ASSERT_EQ(split.ending(), "exit 0") << described(split);
   EXPECT_TRUE(fs::exists(scratch.path() / utf8Path("Осколки") / "shards"));
 

@@ -7,9 +7,7 @@
 #endif
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -40,16 +38,6 @@ Octets repeated(const Octets& octets, std::size_t times) {
   out.reserve(octets.size() * times);
   for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), octets.begin(), octets.end());
   return out;
-}
-
-Octets readFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return Octets(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// "exit 0, stdout: ..., stderr: ..." for the messages of failing checks.
-std::string described(const ToolRun& run) {
-  return run.ending() + "\nstdout: " + run.output + "\nstderr: " + run.error;
 }
 
 struct ListingCase {
@@ -86,7 +74,7 @@ TEST(ListingEndToEnd, ListsEveryCertificateAndExitsZero) {
     ScratchDirectory directory;
     directory.write("cert.der", row.input);
     const ToolRun run = runTool(directory.path(), {.arguments = row.arguments});
-    EXPECT_TRUE(run.exited && run.exitStatus == 0) << described(run);
+    EXPECT_TRUE(run.exited && run.exitStatus == 0) << run.described();
     EXPECT_EQ(run.output, row.expectedOutput);
     EXPECT_EQ(run.error, "");
   }
@@ -110,7 +98,7 @@ void expectFirstLine(const FailureCase& row, const std::string& error) {
   if (!row.windowsStarts.empty()) {
     bool started = false;
     for (const std::string& start : row.windowsStarts) {
-      started = started || (firstLine.rfind(start, 0) == 0 && firstLine.size() > start.size());
+      started = started || (firstLine.starts_with(start) && firstLine.size() > start.size());
     }
     EXPECT_TRUE(started) << "first line: " << firstLine;
     EXPECT_EQ(firstLine.find('\r'), std::string::npos) << "a CR in the reason: " << firstLine;
@@ -165,7 +153,7 @@ TEST(ListingEndToEnd, FailureWritesOnlyTheReportAndExitsTwo) {
     ScratchDirectory directory;
     row.prepare(directory);
     const ToolRun run = runTool(directory.path());
-    EXPECT_TRUE(run.exited && run.exitStatus == 2) << described(run);
+    EXPECT_TRUE(run.exited && run.exitStatus == 2) << run.described();
     EXPECT_EQ(run.output, "");
 
     // "panic: TEXT", an empty line, then a trace of at least one line.
@@ -237,11 +225,10 @@ const std::filesystem::path kExamples = std::filesystem::path(CERTLIST_SOURCE_DI
 
 TEST(ListingEndToEnd, ExampleBundleGivesTheCommittedListing) {
   ScratchDirectory directory;
-  directory.write("cert.der", readFile(kExamples / "cert.der"));
-  const Octets expected = readFile(kExamples / "expected-output.txt");
+  directory.write("cert.der", fileOctets(kExamples / "cert.der"));
   const ToolRun run = runTool(directory.path());
-  EXPECT_TRUE(run.exited && run.exitStatus == 0) << described(run);
-  EXPECT_EQ(run.output, std::string(expected.begin(), expected.end()));
+  EXPECT_TRUE(run.exited && run.exitStatus == 0) << run.described();
+  EXPECT_EQ(run.output, fileText(kExamples / "expected-output.txt"));
   EXPECT_EQ(run.error, "");
 }
 
@@ -249,7 +236,7 @@ TEST(ListingEndToEnd, ExampleBundleGivesTheCommittedListing) {
 // The committed listing could only bless what the tool got wrong when it was made; here each of
 // its digests is checked against the TBSCertificate element as libcrypto's DER parser finds it.
 TEST(ListingEndToEnd, ExampleListingDigestsAreThoseOfTheTbsElements) {
-  const Octets bundle = readFile(kExamples / "cert.der");
+  const Octets bundle = fileOctets(kExamples / "cert.der");
   std::vector<std::string> tbsDigests;
   const unsigned char* next = bundle.data();
   long remaining = static_cast<long>(bundle.size());
@@ -270,8 +257,7 @@ TEST(ListingEndToEnd, ExampleListingDigestsAreThoseOfTheTbsElements) {
   }
   ASSERT_GE(tbsDigests.size(), 3u);
 
-  const Octets listing = readFile(kExamples / "expected-output.txt");
-  const std::string listingText(listing.begin(), listing.end());
+  const std::string listingText = fileText(kExamples / "expected-output.txt");
   const std::regex digestLine(R"(\[[^\n]*\]: ([0-9a-f]{64})\n)");
   std::vector<std::string> listedDigests;
   for (auto match = std::sregex_iterator(listingText.begin(), listingText.end(), digestLine);
@@ -304,8 +290,8 @@ TEST(ListingEndToEnd, InputBeyondMemoryEndsWithAReportNotACrash) {
   ToolOptions options;
   options.memoryLimit = std::size_t{96} << 20;
   const ToolRun run = runTool(directory.path(), options);
-  ASSERT_TRUE(run.exited) << described(run);
-  EXPECT_EQ(run.exitStatus, 2) << described(run);
+  ASSERT_TRUE(run.exited) << run.described();
+  EXPECT_EQ(run.exitStatus, 2) << run.described();
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.error.substr(0, run.error.find('\n')), "panic: out of memory");
 }
@@ -333,7 +319,7 @@ TEST(ListingEndToEnd, ManyTinyElementsReserveNoMoreThanTheirSize) {
     ToolOptions options;
     options.memoryLimit = std::size_t{256} << 20;
     const ToolRun run = runTool(directory.path(), options);
-    ASSERT_TRUE(run.exited) << row.label << ": " << described(run);
+    ASSERT_TRUE(run.exited) << row.label << ": " << run.described();
     EXPECT_EQ(run.exitStatus, 2) << row.label;
     EXPECT_EQ(run.error.substr(0, run.error.find('\n')), row.firstLine) << row.label;
   }

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "basics/utf8.h"
 #include "certificates/decoded_name.h"
-#include "der/utf8.h"
 #include "support/der_builder.h"
 
 namespace certlist::name_testing {

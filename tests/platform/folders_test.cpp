@@ -15,10 +15,6 @@ namespace fs = std::filesystem;
 using testing::hex;
 using testing::ScratchDirectory;
 
-bool startsWith(const std::string& text, const std::string& start) {
-  return text.rfind(start, 0) == 0;
-}
-
 TEST(FoldersTest, CreatesOrFindsAFolder) {
   ScratchDirectory scratch;
   scratch.write("file", hex("30 00"));
@@ -38,7 +34,7 @@ TEST(FoldersTest, CreatesOrFindsAFolder) {
   const std::string orphan = (scratch.path() / "missing" / "shards").string();
   created = createFolder(orphan);
   ASSERT_FALSE(created.ok());
-  EXPECT_TRUE(startsWith(created.failure().text, "create " + orphan + ": "))
+  EXPECT_TRUE(created.failure().text.starts_with("create " + orphan + ": "))
       << created.failure().text;
 }
 
@@ -60,7 +56,7 @@ TEST(FoldersTest, TellsAnEmptyFolder) {
     const std::string path = (scratch.path() / name).string();
     empty = folderIsEmpty(path);
     ASSERT_FALSE(empty.ok()) << name;
-    EXPECT_TRUE(startsWith(empty.failure().text, "open " + path + ": ")) << empty.failure().text;
+    EXPECT_TRUE(empty.failure().text.starts_with("open " + path + ": ")) << empty.failure().text;
   }
 }
 
@@ -83,8 +79,23 @@ TEST(FoldersTest, RenamesFilesAndFolders) {
   const std::string to = (root / "other").string();
   const Check renamed = renameEntry(from, to);
   ASSERT_FALSE(renamed.ok());
-  EXPECT_TRUE(startsWith(renamed.failure().text, "rename " + from + " to " + to + ": "))
+  EXPECT_TRUE(renamed.failure().text.starts_with("rename " + from + " to " + to + ": "))
       << renamed.failure().text;
+}
+
+TEST(FoldersTest, SyncsAFolder) {
+  ScratchDirectory scratch;
+  fs::create_directory(scratch.path() / "shards");
+  scratch.write("shards/cert.der", hex("30 00"));
+  const Check synced = syncFolder((scratch.path() / "shards").string());
+  EXPECT_TRUE(synced.ok()) << synced.failure().text;
+#ifndef _WIN32
+  // On Windows the renames were written through and nothing is opened here.
+  const std::string missing = (scratch.path() / "missing").string();
+  const Check failed = syncFolder(missing);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_TRUE(failed.failure().text.starts_with("open " + missing + ": ")) << failed.failure().text;
+#endif
 }
 
 }  // namespace

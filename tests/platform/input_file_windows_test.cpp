@@ -44,7 +44,7 @@ TEST(InputFileWindows, NamesTheOperationThePathAndTheSystemsReasonOnOneLine) {
   ASSERT_FALSE(read.ok());
   const std::string start = "open " + path + ": ";
   const std::string& text = read.failure().text;
-  ASSERT_EQ(text.substr(0, start.size()), start);
+  ASSERT_TRUE(text.starts_with(start)) << text;
   const std::string reason = text.substr(start.size());
   EXPECT_FALSE(reason.empty());
   EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << reason;

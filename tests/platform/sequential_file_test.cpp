@@ -18,10 +18,6 @@ using testing::Octets;
 using testing::ScratchDirectory;
 using testing::view;
 
-bool startsWith(const std::string& text, const std::string& start) {
-  return text.rfind(start, 0) == 0;
-}
-
 // Written in pieces, read back in pieces of another size, to the end and no further.
 TEST(SequentialFileTest, WritesAndReadsInPieces) {
   ScratchDirectory scratch;
@@ -33,6 +29,8 @@ TEST(SequentialFileTest, WritesAndReadsInPieces) {
     ASSERT_TRUE(output.value().write(view(octets).first(3)).ok());
     ASSERT_TRUE(output.value().write({}).ok());
     ASSERT_TRUE(output.value().write(view(octets).subspan(3)).ok());
+    const Check flushed = output.value().flushToDisk();
+    ASSERT_TRUE(flushed.ok()) << flushed.failure().text;
     ASSERT_TRUE(output.value().close().ok());
   }
   auto input = SequentialInput::open(path);
@@ -56,20 +54,21 @@ TEST(SequentialFileTest, NamesTheOperationAndPathOnFailure) {
   const std::string missing = (scratch.path() / "missing.der").string();
   auto opened = SequentialInput::open(missing);
   ASSERT_FALSE(opened.ok());
-  EXPECT_TRUE(startsWith(opened.failure().text, "open " + missing + ": ")) << opened.failure().text;
+  EXPECT_TRUE(opened.failure().text.starts_with("open " + missing + ": ")) << opened.failure().text;
 
   // A new file only: an existing one is never written over.
   const std::string taken = (scratch.path() / "taken.der").string();
   auto created = SequentialOutput::create(taken);
   ASSERT_FALSE(created.ok());
-  EXPECT_TRUE(startsWith(created.failure().text, "create " + taken + ": "))
+  EXPECT_TRUE(created.failure().text.starts_with("create " + taken + ": "))
       << created.failure().text;
   EXPECT_EQ(fs::file_size(taken), 2u);
 
   const std::string orphan = (scratch.path() / "no" / "cert.der").string();
   auto orphaned = SequentialOutput::create(orphan);
   ASSERT_FALSE(orphaned.ok());
-  EXPECT_TRUE(startsWith(orphaned.failure().text, "create " + orphan + ": "));
+  EXPECT_TRUE(orphaned.failure().text.starts_with("create " + orphan + ": "))
+      << orphaned.failure().text;
 
   // A folder fails at the open (Windows) or at the first read (POSIX).
   const std::string folder = (scratch.path() / "folder").string();
@@ -78,9 +77,9 @@ TEST(SequentialFileTest, NamesTheOperationAndPathOnFailure) {
     std::vector<std::uint8_t> piece(16);
     auto got = input.value().read(piece);
     ASSERT_FALSE(got.ok());
-    EXPECT_TRUE(startsWith(got.failure().text, "read " + folder + ": ")) << got.failure().text;
+    EXPECT_TRUE(got.failure().text.starts_with("read " + folder + ": ")) << got.failure().text;
   } else {
-    EXPECT_TRUE(startsWith(input.failure().text, "open " + folder + ": ")) << input.failure().text;
+    EXPECT_TRUE(input.failure().text.starts_with("open " + folder + ": ")) << input.failure().text;
   }
 }
 

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,15 +14,11 @@ namespace certlist {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileText;
 using testing::hex;
 using testing::Octets;
 using testing::ScratchDirectory;
 using testing::view;
-
-std::string readText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // The names in a folder, sorted.
 std::vector<std::string> entries(const fs::path& folder) {
@@ -79,20 +73,21 @@ TEST(ShardFolderTest, RefusesWhatIsNoNewOrEmptyFolder) {
   const std::string file = (scratch.path() / "file").string();
   const auto notAFolder = ShardFolder::prepare(file);
   ASSERT_FALSE(notAFolder.ok());
-  EXPECT_EQ(notAFolder.failure().text.rfind("open " + file + ": ", 0), 0u)
+  EXPECT_TRUE(notAFolder.failure().text.starts_with("open " + file + ": "))
       << notAFolder.failure().text;
 
   const std::string orphan = (scratch.path() / "missing" / "shards").string();
   const auto noParent = ShardFolder::prepare(orphan);
   ASSERT_FALSE(noParent.ok());
-  EXPECT_EQ(noParent.failure().text.rfind("create " + orphan + ": ", 0), 0u)
+  EXPECT_TRUE(noParent.failure().text.starts_with("create " + orphan + ": "))
       << noParent.failure().text;
   EXPECT_FALSE(fs::exists(scratch.path() / "missing"));
 }
 
-// A shard shows under its own name only once written and closed; until then it is a .partial
-// folder, and the manifest comes last.
-TEST(ShardFolderTest, RenamesEachShardWhenWhole) {
+// A shard shows under its own name only once written, flushed and closed; until then it is a
+// .partial folder. Finished shards are renamed together when settled, and the manifest comes
+// last.
+TEST(ShardFolderTest, RenamesShardsWhenWholeAndSettled) {
   ScratchDirectory scratch;
   const fs::path root = scratch.path() / "shards";
   auto folder = ShardFolder::prepare(root.string());
@@ -107,18 +102,59 @@ TEST(ShardFolderTest, RenamesEachShardWhenWhole) {
   EXPECT_EQ(entries(root), (std::vector<std::string>{".000000000000.partial"}));
   EXPECT_EQ(entries(root / ".000000000000.partial"), (std::vector<std::string>{"cert.der"}));
   ASSERT_TRUE(shards.finishShard().ok());
-  EXPECT_EQ(entries(root), (std::vector<std::string>{"000000000000"}));
+  EXPECT_EQ(entries(root), (std::vector<std::string>{".000000000000.partial"}));
 
   ASSERT_TRUE(shards.beginShard(1).ok());
   ASSERT_TRUE(shards.append(view(second)).ok());
   ASSERT_TRUE(shards.finishShard().ok());
-  EXPECT_EQ(entries(root), (std::vector<std::string>{"000000000000", "000000000001"}));
+  EXPECT_EQ(entries(root),
+            (std::vector<std::string>{".000000000000.partial", ".000000000001.partial"}));
 
-  ASSERT_TRUE(shards.writeManifest({2, 9}).ok());
-  EXPECT_EQ(entries(root), (std::vector<std::string>{"000000000000", "000000000001", "shards"}));
-  EXPECT_EQ(readText(root / "000000000000" / "cert.der"), std::string("\x30\x01\xAA\x30\x00", 5));
-  EXPECT_EQ(readText(root / "000000000001" / "cert.der"), "\x30\x02\xBB\xCC");
-  EXPECT_EQ(readText(root / "shards"), "certlist shards\ncount 2\noctets 9\n");
+  // As after a failed split: the finished shards take their names, the one begun stays hidden.
+  ASSERT_TRUE(shards.beginShard(2).ok());
+  ASSERT_TRUE(shards.append(view(second)).ok());
+  ASSERT_TRUE(shards.settleFinishedShards().ok());
+  EXPECT_EQ(entries(root),
+            (std::vector<std::string>{".000000000002.partial", "000000000000", "000000000001"}));
+  ASSERT_TRUE(shards.finishShard().ok());
+
+  ASSERT_TRUE(shards.writeManifest({3, 13}).ok());
+  EXPECT_EQ(entries(root),
+            (std::vector<std::string>{"000000000000", "000000000001", "000000000002", "shards"}));
+  EXPECT_EQ(fileText(root / "000000000000" / "cert.der"), std::string("\x30\x01\xAA\x30\x00", 5));
+  EXPECT_EQ(fileText(root / "000000000001" / "cert.der"), "\x30\x02\xBB\xCC");
+  EXPECT_EQ(fileText(root / "000000000002" / "cert.der"), "\x30\x02\xBB\xCC");
+  EXPECT_EQ(fileText(root / "shards"), "certlist shards\ncount 3\noctets 13\n");
+}
+
+// Small shards are flushed and renamed 256 at a time, without waiting for the manifest.
+TEST(ShardFolderTest, SettlesEvery256Shards) {
+  ScratchDirectory scratch;
+  const fs::path root = scratch.path() / "shards";
+  auto folder = ShardFolder::prepare(root.string());
+  ASSERT_TRUE(folder.ok());
+  ShardFolder& shards = folder.value();
+  const Octets certificate = hex("30 00");
+  const auto named = [&root] {
+    std::size_t count = 0;
+    for (const std::string& name : entries(root)) {
+      if (!name.starts_with(".")) ++count;
+    }
+    return count;
+  };
+  for (std::uint64_t index = 0; index < 257; ++index) {
+    ASSERT_TRUE(shards.beginShard(index).ok());
+    ASSERT_TRUE(shards.append(view(certificate)).ok());
+    ASSERT_TRUE(shards.finishShard().ok());
+    if (index == 254) {
+      EXPECT_EQ(named(), 0u);  // one short of a batch
+    } else if (index == 255) {
+      EXPECT_EQ(named(), 256u);
+    }
+  }
+  EXPECT_EQ(entries(root).size(), 257u);
+  EXPECT_EQ(named(), 256u);
+  EXPECT_EQ(entries(root).front(), ".000000000256.partial");
 }
 
 }  // namespace

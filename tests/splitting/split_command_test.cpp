@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -18,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::cat;
+using testing::fileText;
 using testing::hex;
 using testing::Octets;
 using testing::ScratchDirectory;
@@ -85,11 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{{"-s", "1", "b", "d"}, "unknown option '-s'", false, 0, "", ""},
         CommandRow{{"", "d"}, "an empty path", false, 0, "", ""}));
 
-std::string readText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 std::string asString(const Octets& octets) {
   return std::string(octets.begin(), octets.end());
 }
@@ -108,10 +103,10 @@ TEST(RunSplitTest, WritesShardsThenTheManifest) {
   ASSERT_TRUE(split.ok()) << split.failure().text;
 
   const fs::path out = scratch.path() / "out";
-  EXPECT_EQ(readText(out / "000000000000" / "cert.der"), asString(cat({first, second})));
-  EXPECT_EQ(readText(out / "000000000001" / "cert.der"), asString(first));
-  EXPECT_EQ(readText(out / "000000000002" / "cert.der"), asString(tail));
-  EXPECT_EQ(readText(out / "shards"), "certlist shards\ncount 3\noctets 13\n");
+  EXPECT_EQ(fileText(out / "000000000000" / "cert.der"), asString(cat({first, second})));
+  EXPECT_EQ(fileText(out / "000000000001" / "cert.der"), asString(first));
+  EXPECT_EQ(fileText(out / "000000000002" / "cert.der"), asString(tail));
+  EXPECT_EQ(fileText(out / "shards"), "certlist shards\ncount 3\noctets 13\n");
   std::size_t entries = 0;
   for (const auto& entry : fs::directory_iterator(out)) {
     EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
@@ -127,7 +122,7 @@ TEST(RunSplitTest, AnEmptyBundleGivesOnlyTheManifest) {
   command.bundle = (scratch.path() / "empty.der").string();
   command.folder = (scratch.path() / "out").string();
   ASSERT_TRUE(runSplit(command).ok());
-  EXPECT_EQ(readText(scratch.path() / "out" / "shards"), "certlist shards\ncount 0\noctets 0\n");
+  EXPECT_EQ(fileText(scratch.path() / "out" / "shards"), "certlist shards\ncount 0\noctets 0\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path() / "out"), {}), 1);
 }
 
@@ -143,7 +138,7 @@ TEST(RunSplitTest, FailsBeforeWritingAnything) {
   missing.folder = (scratch.path() / "out").string();
   Check split = runSplit(missing);
   ASSERT_FALSE(split.ok());
-  EXPECT_EQ(split.failure().text.rfind("open " + missing.bundle + ": ", 0), 0u)
+  EXPECT_TRUE(split.failure().text.starts_with("open " + missing.bundle + ": "))
       << split.failure().text;
   EXPECT_FALSE(fs::exists(scratch.path() / "out"));
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -19,11 +18,6 @@ namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(CERTLIST_SOURCE_DIR) / "examples";
 
-std::string readText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 ToolRun runSplit(const fs::path& directory, std::vector<std::string> arguments) {
   ToolOptions options;
   options.program = CERTLIST_SPLIT_BINARY;
@@ -31,12 +25,8 @@ ToolRun runSplit(const fs::path& directory, std::vector<std::string> arguments) 
   return runTool(directory, options);
 }
 
-std::string described(const ToolRun& run) {
-  return run.ending() + "\nstdout: " + run.output + "\nstderr: " + run.error;
-}
-
 TEST(SplitEndToEndTest, ShardsOfTheExampleBundleListAsTheBundle) {
-  const std::string expected = readText(kExamples / "expected-output.txt");
+  const std::string expected = fileText(kExamples / "expected-output.txt");
   const std::string bundle = (kExamples / "cert.der").string();
   // One certificate per shard, two shards (the first two certificates, 1,791 octets, then 844),
   // and one shard.
@@ -45,12 +35,12 @@ TEST(SplitEndToEndTest, ShardsOfTheExampleBundleListAsTheBundle) {
     SCOPED_TRACE("--shard-size " + size);
     ScratchDirectory scratch;
     const ToolRun split = runSplit(scratch.path(), {"--shard-size", size, bundle, "out"});
-    ASSERT_EQ(split.ending(), "exit 0") << described(split);
+    ASSERT_EQ(split.ending(), "exit 0") << split.described();
     EXPECT_EQ(split.output, "");
     EXPECT_EQ(split.error, "");
 
     const fs::path out = scratch.path() / "out";
-    EXPECT_EQ(readText(out / "shards"),
+    EXPECT_EQ(fileText(out / "shards"),
               "certlist shards\ncount " + std::to_string(shards) + "\noctets 2635\n");
     std::string listing;
     std::string joined;
@@ -58,14 +48,14 @@ TEST(SplitEndToEndTest, ShardsOfTheExampleBundleListAsTheBundle) {
       std::string name = std::to_string(k);
       name.insert(0, 12 - name.size(), '0');
       const ToolRun list = runTool(out / name);
-      ASSERT_EQ(list.ending(), "exit 0") << name << ": " << described(list);
+      ASSERT_EQ(list.ending(), "exit 0") << name << ": " << list.described();
       listing += list.output;
-      joined += readText(out / name / "cert.der");
+      joined += fileText(out / name / "cert.der");
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(out), {}),
               static_cast<std::ptrdiff_t>(shards + 1));
     EXPECT_EQ(listing, expected);
-    EXPECT_EQ(joined, readText(kExamples / "cert.der"));
+    EXPECT_EQ(joined, fileText(kExamples / "cert.der"));
   }
 }
 
@@ -73,8 +63,8 @@ TEST(SplitEndToEndTest, ReadsStandardInput) {
   // The tests' standard input is empty: no shard, a manifest all the same.
   ScratchDirectory scratch;
   const ToolRun split = runSplit(scratch.path(), {"-", "out"});
-  ASSERT_EQ(split.ending(), "exit 0") << described(split);
-  EXPECT_EQ(readText(scratch.path() / "out" / "shards"), "certlist shards\ncount 0\noctets 0\n");
+  ASSERT_EQ(split.ending(), "exit 0") << split.described();
+  EXPECT_EQ(fileText(scratch.path() / "out" / "shards"), "certlist shards\ncount 0\noctets 0\n");
 }
 
 TEST(SplitEndToEndTest, FailsWithItsNameAndStatusOne) {
@@ -102,7 +92,7 @@ TEST(SplitEndToEndTest, FailsWithItsNameAndStatusOne) {
     SCOPED_TRACE(row.errorStart);
     EXPECT_EQ(split.ending(), "exit 1");
     EXPECT_EQ(split.output, "");
-    EXPECT_EQ(split.error.rfind(row.errorStart, 0), 0u) << split.error;
+    EXPECT_TRUE(split.error.starts_with(row.errorStart)) << split.error;
     EXPECT_EQ(split.error.find(usage) != std::string::npos, row.usage) << split.error;
     EXPECT_EQ(split.error.back(), '\n');
   }
@@ -113,7 +103,8 @@ TEST(SplitEndToEndTest, HelpGoesToStandardOutput) {
   ScratchDirectory scratch;
   const ToolRun help = runSplit(scratch.path(), {"--help"});
   EXPECT_EQ(help.ending(), "exit 0");
-  EXPECT_EQ(help.output.rfind("usage: certlist-split [--shard-size SIZE] BUNDLE DIR\n", 0), 0u);
+  EXPECT_TRUE(help.output.starts_with("usage: certlist-split [--shard-size SIZE] BUNDLE DIR\n"))
+      << help.output;
   EXPECT_EQ(help.error, "");
 }
 

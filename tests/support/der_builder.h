@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
 
 namespace certlist::testing {
 

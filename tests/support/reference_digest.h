@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "der/bytes.h"
+#include "basics/bytes.h"
 
 namespace certlist::testing {
 

@@ -39,6 +39,8 @@ struct ToolRun {
 
   // "exit 2" or "killed by signal 13", for messages.
   std::string ending() const;
+  // The ending, then "stdout: ..." and "stderr: ..." on lines of their own, for messages.
+  std::string described() const { return ending() + "\nstdout: " + output + "\nstderr: " + error; }
 };
 
 // Whether ToolOptions::memoryLimit holds here: Wine accepts a job's memory limit but does not

@@ -1,6 +1,7 @@
 #include "support/scratch_directory.h"
 
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -33,6 +34,16 @@ void ScratchDirectory::write(const std::string& name, const Octets& content) con
   file.write(reinterpret_cast<const char*>(content.data()),
              static_cast<std::streamsize>(content.size()));
   if (!file.flush()) throw std::runtime_error("cannot write " + (path_ / name).string());
+}
+
+Octets fileOctets(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return Octets(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  const Octets octets = fileOctets(path);
+  return std::string(octets.begin(), octets.end());
 }
 
 }  // namespace certlist::testing

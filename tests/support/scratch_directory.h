@@ -23,4 +23,10 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
+// The whole content of a file, octets as they stand (in a scratch directory, as a rule: what a
+// tool wrote there); empty when it cannot be read.
+Octets fileOctets(const std::filesystem::path& path);
+// The same as text, for comparing with expected texts.
+std::string fileText(const std::filesystem::path& path);
+
 }  // namespace certlist::testing

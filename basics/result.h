@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "der/failure.h"
+#include "basics/failure.h"
 
 namespace certlist {
 

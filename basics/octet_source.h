@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "der/result.h"
+#include "basics/result.h"
 
 namespace certlist {
 

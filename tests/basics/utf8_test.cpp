@@ -1,4 +1,4 @@
-#include "der/utf8.h"
+#include "basics/utf8.h"
 
 #include <gtest/gtest.h>
 
