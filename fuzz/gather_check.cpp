@@ -61,8 +61,8 @@ Octets decodedBlocks(Bytes input) {
     const std::size_t lineEnd = text.find_first_of("\r\n", begin);
     if (lineEnd == std::string_view::npos) break;
     const std::size_t end = text.find("-----END ", lineEnd);
-    const std::string_view body =
-        text.substr(lineEnd, end == std::string_view::npos ? std::string_view::npos : end - lineEnd);
+    const std::string_view body = text.substr(
+        lineEnd, end == std::string_view::npos ? std::string_view::npos : end - lineEnd);
     std::uint32_t bits = 0;
     int count = 0;
     for (const char c : body) {
@@ -93,8 +93,8 @@ std::string outputProblem(Bytes input, Bytes output) {
   const Octets decoded = decodedBlocks(input);
   while (!output.empty()) {
     ElementHeader header;
-    if (readElementHeader(output, header) != HeaderRead::kComplete ||
-        header.identifier != 0x30 || header.elementSize() > output.size()) {
+    if (readElementHeader(output, header) != HeaderRead::kComplete || header.identifier != 0x30 ||
+        header.elementSize() > output.size()) {
       return "the output is not whole SEQUENCEs back to back";
     }
     const Bytes element = output.first(static_cast<std::size_t>(header.elementSize()));
