@@ -30,8 +30,11 @@ bool isWhitespace(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-// The label of a whole boundary line that begins with prefix, when the line is one.
-std::optional<std::string_view> boundaryLabel(std::string_view line, std::string_view prefix) {
+// The label of a whole boundary line that begins with prefix, when the line is one. A line of
+// more than kLineHead octets is none, however the text came in pieces.
+std::optional<std::string_view> boundaryLabel(const LinePiece& piece, std::string_view line,
+                                              std::string_view prefix) {
+  if (!piece.lineEnd || piece.octets.size() > kLineHead) return std::nullopt;
   const std::size_t close = line.find(kBoundarySuffix, prefix.size());
   if (close == std::string_view::npos) return std::nullopt;
   const std::string_view label = line.substr(prefix.size(), close - prefix.size());
@@ -108,7 +111,7 @@ Result<bool> PemBlocks::next(PemBlock& block, std::optional<std::uint64_t>& faul
 
     if (!inBlock) {
       if (!boundary || !startsWith(text, kBeginPrefix)) continue;
-      const auto label = piece.lineEnd ? boundaryLabel(text, kBeginPrefix) : std::nullopt;
+      const auto label = boundaryLabel(piece, text, kBeginPrefix);
       if (!label) {
         faultLine = piece.line;
         return Failure(kMalformedBegin);
@@ -128,7 +131,7 @@ Result<bool> PemBlocks::next(PemBlock& block, std::optional<std::uint64_t>& faul
       return Failure(block.label + kNoEndBeforeBegin);
     }
     if (boundary && startsWith(text, kEndPrefix)) {
-      const auto label = piece.lineEnd ? boundaryLabel(text, kEndPrefix) : std::nullopt;
+      const auto label = boundaryLabel(piece, text, kEndPrefix);
       faultLine = block.beginLine;
       if (!label) return Failure(kMalformedEnd);
       if (*label != block.label) {
@@ -144,7 +147,9 @@ Result<bool> PemBlocks::next(PemBlock& block, std::optional<std::uint64_t>& faul
     }
     if (block.content == PemContent::kOther) continue;
     // RFC 1421 headers ("Proc-Type: 4,ENCRYPTED") belong to encrypted keys, never certificates.
-    if (piece.lineStart && text.find(char(kHeaderSeparator)) != std::string_view::npos) {
+    // Looked for in a line's head, which every window holds whole.
+    if (piece.lineStart && asText(piece.octets).substr(0, kLineHead).find(char(kHeaderSeparator)) !=
+                               std::string_view::npos) {
       faultLine = block.beginLine;
       return Failure(block.label + kHeaderLines);
     }

@@ -35,7 +35,8 @@ struct PemBlock {
 // Reads the PEM blocks of a text as it streams through a window, holding one block's octets at
 // a time. Text before, between and after blocks is not looked at, and a UTF-8 byte order mark at
 // the start of the text is passed over. A boundary line stands at the start of its line:
-// "-----BEGIN LABEL-----" or "-----END LABEL-----", whitespace after it allowed.
+// "-----BEGIN LABEL-----" or "-----END LABEL-----", whitespace after it allowed, the whole line at
+// most kLineHead octets.
 class PemBlocks {
  public:
   explicit PemBlocks(OctetWindow& window) : lines_(window) {}

@@ -146,6 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
                           "\n-----END CERTIFICATE----- x\n"),
                   {},
                   "in:1: malformed END line"},
+        // A boundary line is read whole whatever the window: at most 256 octets.
+        GatherRow{"BEGIN line longer than 256 octets",
+                  pemText("-----BEGIN " + std::string(241, 'A') + "-----\n"),
+                  {},
+                  "in:1: malformed BEGIN line"},
+        GatherRow{"BEGIN line of 256 octets",
+                  pemText("-----BEGIN " + std::string(240, 'A') + "-----\nMAA=\n-----END " +
+                          std::string(240, 'A') + "-----\n" + kBlock),
+                  kFirst, ""},
         GatherRow{"BEGIN line without its dashes",
                   pemText("\n-----BEGIN CERTIFICATE\n"),
                   {},
