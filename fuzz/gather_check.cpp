@@ -47,8 +47,19 @@ Outcome gather(Bytes input, std::size_t piece, std::size_t windowSize) {
   return outcome;
 }
 
-// Every block's base64 from BEGIN to END, characters of other kinds dropped, decoded one block
-// after the other: a reference that knows nothing of lines, labels or padding.
+// Where pattern next stands at the start of a line (after a line end, or at the start of the
+// text or of its byte order mark), from from on.
+std::size_t findAtLineStart(std::string_view text, std::string_view pattern, std::size_t from) {
+  for (std::size_t at = text.find(pattern, from); at != std::string_view::npos;
+       at = text.find(pattern, at + 1)) {
+    if (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r') return at;
+    if (at == 3 && text.substr(0, 3) == "\xEF\xBB\xBF") return at;
+  }
+  return std::string_view::npos;
+}
+
+// Every block's base64 from its BEGIN line to its END line, characters of other kinds dropped,
+// decoded one block after the other: a reference that knows nothing of labels or padding.
 Octets decodedBlocks(Bytes input) {
   const std::string_view text = asText(input);
   constexpr std::string_view kAlphabet =
@@ -56,11 +67,11 @@ Octets decodedBlocks(Bytes input) {
   Octets decoded;
   std::size_t at = 0;
   for (;;) {
-    const std::size_t begin = text.find("-----BEGIN ", at);
+    const std::size_t begin = findAtLineStart(text, "-----BEGIN ", at);
     if (begin == std::string_view::npos) break;
     const std::size_t lineEnd = text.find_first_of("\r\n", begin);
     if (lineEnd == std::string_view::npos) break;
-    const std::size_t end = text.find("-----END ", lineEnd);
+    const std::size_t end = findAtLineStart(text, "-----END ", lineEnd);
     const std::string_view body = text.substr(
         lineEnd, end == std::string_view::npos ? std::string_view::npos : end - lineEnd);
     std::uint32_t bits = 0;
