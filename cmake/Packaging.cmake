@@ -10,8 +10,8 @@ include(GNUInstallDirs)
 set(CERTLIST_RELEASE_DATE 2026-12-15)
 
 # Installing and packaging take the tool as built: `cpack` and `make install` would otherwise
-# build every target first, the whole test suite included. Build certlist and certlist-split
-# before them (certlist-parallel is a script, installed as it is).
+# build every target first, the whole test suite included. Build certlist, certlist-split and
+# certlist-gather before them (certlist-parallel is a script, installed as it is).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # The manual page doc/NAME.1.in of a program NAME: configured with the version and date,
@@ -33,6 +33,7 @@ endfunction()
 
 certlist_manual_page(certlist)
 certlist_manual_page(certlist-split)
+certlist_manual_page(certlist-gather)
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
   # The shard runner is a bash script on GNU parallel: not for Windows.
   certlist_manual_page(certlist-parallel)
@@ -49,7 +50,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   # One folder to unpack anywhere: the program, the README as plain text, and the licence
   # notices of what -static links into certlist.exe (libgcrypt, libgpg-error, the mingw-w64
   # runtime and winpthreads, libstdc++ and libgcc).
-  install(TARGETS certlist certlist-split RUNTIME DESTINATION .)
+  install(TARGETS certlist certlist-split certlist-gather RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/windows/NOTICES.txt DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
@@ -58,7 +59,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME certlist-${PROJECT_VERSION}-win64)
 else()
-  install(TARGETS certlist certlist-split RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS certlist certlist-split certlist-gather RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(PROGRAMS ${PROJECT_SOURCE_DIR}/parallel/certlist-parallel
           DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Debian's machine-readable copyright file, with the licence text as a stand-alone License
@@ -96,7 +97,9 @@ else()
       "one bad certificate gives no listing at all, never a partial one.\n"
       "certlist-split cuts a bundle of any size into shards of whole certificates that\n"
       "certlist lists apart, in parallel or on other machines; certlist-parallel lists\n"
-      "them so with GNU parallel, still all or nothing.")
+      "them so with GNU parallel, still all or nothing. certlist-gather writes cert.der from\n"
+      "PEM files, PKCS#7 bundles and the system's trust store, each certificate's octets\n"
+      "unchanged.")
   # Debian keeps manual pages compressed; a plain `cmake --install` leaves the page as is.
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CompressManPages.cmake)
 endif()

@@ -1,7 +1,9 @@
 // Replays fuzzing corpora without libFuzzer: every file under the directories (or files) named
 // on the command line goes through what its fuzzer runs. Inputs under a directory named
-// attribute_value_fuzzer go through attribute value decoding and the name text functions; all
-// others through the whole listing, which must list everything or report one failure, and
+// attribute_value_fuzzer go through attribute value decoding and the name text functions; those
+// under gather_fuzzer through the gather check (PEM, DER and PKCS#7 read as certlist-gather
+// reads them, in memory within a fixed allowance beyond the input); all others through the
+// whole listing, which must list everything or report one failure, and
 // through the split check (cut into shards as certlist-split cuts, they must list as the whole).
 // Each listing must also keep its memory within a bound linear in its input, so a reservation
 // sized by element counts (many tiny "30 00" elements asking for gigabytes) fails here, not in
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "fuzz/attribute_value_exercise.h"
+#include "fuzz/gather_check.h"
 #include "fuzz/listing_run_check.h"
 #include "fuzz/split_points_check.h"
 
@@ -66,11 +69,15 @@ void countedFree(void* pointer) noexcept {
 constexpr std::size_t kMemoryPerInputOctet = 16;
 constexpr std::size_t kMemoryAllowance = std::size_t{256} << 10;
 
-enum class Target { listing, attributeValue };
+// A gather holds its windows (a MiB at most) and one decoded block beside its input.
+constexpr std::size_t kGatherWindows = std::size_t{2} << 20;
+
+enum class Target { listing, attributeValue, gather };
 
 Target targetOf(const fs::path& file) {
   for (const fs::path& component : file) {
     if (component == "attribute_value_fuzzer") return Target::attributeValue;
+    if (component == "gather_fuzzer") return Target::gather;
   }
   return Target::listing;
 }
@@ -106,6 +113,8 @@ std::string runProblem(const fs::path& file, Replay& replay) {
   try {
     if (targetOf(file) == Target::attributeValue) {
       certlist::fuzzing::exerciseAttributeValue(input);
+    } else if (targetOf(file) == Target::gather) {
+      problem = certlist::fuzzing::gatherProblem(input);
     } else {
       problem = certlist::fuzzing::listingRunProblem(input);
     }
@@ -116,6 +125,15 @@ std::string runProblem(const fs::path& file, Replay& replay) {
   }
   if (!problem.empty()) return problem;
   replay.held = peakOctets - before;
+  if (targetOf(file) == Target::gather) {
+    if (replay.held > memoryBound(input.size()) + kGatherWindows) {
+      return "gather held " + std::to_string(replay.held) + " octets at once for " +
+             std::to_string(input.size()) + " octets of input";
+    }
+    // Its windows would outweigh the listings' bounds in the record below.
+    replay.held = 0;
+    return {};
+  }
   if (replay.held > memoryBound(input.size())) {
     return "held " + std::to_string(replay.held) + " octets at once for " +
            std::to_string(input.size()) + " octets of input (bound " +

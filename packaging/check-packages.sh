@@ -5,7 +5,8 @@
 # must fail with the open report and status 2. The packaged splitter cuts the example bundle
 # into shards, whose listings one after the other must be that same listing. The .deb's shard
 # runner lists the example bundle in shards with the programs beside it, and the package
-# depends on GNU parallel; the Windows .zip holds no runner.
+# depends on GNU parallel; the Windows .zip holds no runner. The packaged gatherer writes the
+# example bundle from its PEM form.
 #
 #   packaging/check-packages.sh build/certlist_*.deb build-windows/certlist-*-win64.zip
 #
@@ -111,6 +112,42 @@ check_splitter() {
   cmp -s "$work/listing" "$expected" || fail "the shards' listings differ from the bundle's"
 }
 
+# pem_of_example: the example bundle as a server's fullchain.pem: a key, then each certificate
+# in a CERTIFICATE block with CR LF line ends. The certificates' lengths take two octets.
+pem_of_example() {
+  local bundle=$root/examples/cert.der size at=0 total
+  total=$(stat -c %s "$bundle")
+  printf -- '-----BEGIN PRIVATE KEY-----\r\nMAA=\r\n-----END PRIVATE KEY-----\r\n'
+  while ((at < total)); do
+    size=$((4 + $(od -An -tu2 --endian=big -j $((at + 2)) -N 2 "$bundle")))
+    printf -- '-----BEGIN CERTIFICATE-----\r\n'
+    tail -c +$((at + 1)) "$bundle" | head -c "$size" | base64 -w 64 | sed 's/$/\r/'
+    printf -- '-----END CERTIFICATE-----\r\n'
+    at=$((at + size))
+  done
+}
+
+# check_gatherer GATHER...: the packaged gatherer writes the example bundle, octet for octet,
+# from its PEM form into cert.der; a bad input fails with status 1 and leaves cert.der as it was.
+check_gatherer() {
+  local work=$scratch/gather
+  rm -rf "$work"
+  mkdir "$work"
+  pem_of_example >"$work/fullchain.pem"
+  run_tool "$work" "$@" fullchain.pem
+  if ((status != 0)) || [[ -s $scratch/out || -s $scratch/err ]]; then
+    fail "gatherer: status $status on the example bundle: $(head -c 500 "$scratch/err")"
+  elif ! cmp -s "$work/cert.der" "$root/examples/cert.der"; then
+    fail "gatherer: cert.der differs from the example bundle"
+  fi
+  printf -- '-----BEGIN CERTIFICATE-----\nMII*\n' >"$work/bad.pem"
+  run_tool "$work" "$@" bad.pem
+  if ((status != 1)) || ! cmp -s "$work/cert.der" "$root/examples/cert.der" ||
+    [[ $(head -n 1 "$scratch/err" | tr -d '\r') != "certlist-gather: bad.pem:1: "* ]]; then
+    fail "gatherer: status $status on a bad input: $(head -c 500 "$scratch/err")"
+  fi
+}
+
 # check_runner RUNNER: the packaged runner lists the example bundle, one shard per
 # certificate, with the certlist and certlist-split beside it; with a trailing zero octet the
 # bundle fails as one certlist run does.
@@ -143,6 +180,7 @@ for package in "$@"; do
       check_files "$unpacked" usr/bin/certlist usr/share/man/man1/certlist.1.gz \
         usr/bin/certlist-split usr/share/man/man1/certlist-split.1.gz \
         usr/bin/certlist-parallel usr/share/man/man1/certlist-parallel.1.gz \
+        usr/bin/certlist-gather usr/share/man/man1/certlist-gather.1.gz \
         usr/share/doc/certlist/copyright
       check_licence "$unpacked/usr/share/doc/certlist/copyright" "License: Apache-2.0"
       [[ -x $unpacked/usr/bin/certlist-parallel ]] || fail "certlist-parallel is not executable"
@@ -151,12 +189,13 @@ for package in "$@"; do
       check_tool "$unpacked/usr/bin/certlist"
       check_splitter "$unpacked/usr/bin/certlist-split" "$unpacked/usr/bin/certlist"
       check_runner "$unpacked/usr/bin/certlist-parallel"
+      check_gatherer "$unpacked/usr/bin/certlist-gather"
       ;;
     *.zip)
       unzip -q "$package" -d "$unpacked"
       # CPack puts everything in one top folder named like the package.
       top=$unpacked/$(basename "$package" .zip)
-      check_files "$top" certlist.exe certlist-split.exe README.txt NOTICES.txt LICENSE.txt \
+      check_files "$top" certlist.exe certlist-split.exe certlist-gather.exe README.txt NOTICES.txt LICENSE.txt \
         licenses/LGPL-2.1.txt
       check_licence "$top/LICENSE.txt" "Apache License"
       [[ ! -e $top/certlist-parallel ]] || fail "the bash shard runner is in the Windows .zip"
@@ -167,6 +206,7 @@ for package in "$@"; do
       fi
       WINEDEBUG=-all check_tool wine "$top/certlist.exe"
       WINEDEBUG=-all check_splitter "wine $top/certlist-split.exe" "wine $top/certlist.exe"
+      WINEDEBUG=-all check_gatherer wine "$top/certlist-gather.exe"
       ;;
     *)
       fail "neither a .deb nor a .zip"

@@ -24,6 +24,13 @@ enum class FolderCreation {
 // folder that holds to.
 [[nodiscard]] Check renameEntry(const std::string& from, const std::string& to);
 
+// Gives the file at from the name to, replacing a file of that name, in one step. Fails with
+// "rename FROM to TO: REASON".
+[[nodiscard]] Check replaceFile(const std::string& from, const std::string& to);
+
+// Removes the file at path. Fails with "remove PATH: REASON".
+[[nodiscard]] Check removeFile(const std::string& path);
+
 // Waits until the entries of the folder at path (files and folders created in it, renamed into
 // or out of it) are on the storage device, so that they survive a power loss; what the files
 // hold is each file's own flush. On Windows renameEntry writes its change through already and

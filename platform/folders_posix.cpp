@@ -47,6 +47,16 @@ Check renameEntry(const std::string& from, const std::string& to) {
   return Failure("rename " + from + " to " + to + ": " + std::strerror(errno));
 }
 
+Check replaceFile(const std::string& from, const std::string& to) {
+  // rename(2) replaces the file at to atomically.
+  return renameEntry(from, to);
+}
+
+Check removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return {};
+  return fileFailure("remove", path.c_str(), std::strerror(errno));
+}
+
 Check syncFolder(const std::string& path) {
   int descriptor = -1;
   do {

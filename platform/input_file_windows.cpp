@@ -7,6 +7,7 @@
 #include "platform/file_failure.h"
 #include "platform/growing_buffer.h"
 #include "platform/input_file.h"
+#include "platform/wide_path.h"
 #include "platform/windows_error_text.h"
 
 namespace certlist {
@@ -44,7 +45,7 @@ bool fileState(HANDLE file, FileState& state) {
 Result<InputBytes> readWholeFile(const char* path) {
   // Backup semantics let a directory open as Windows itself does, so it fails at the read.
   // Others may go on writing the file: a change during the read is seen below and reported.
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return fileFailure("open", path, lastWindowsErrorText());
   FileState before;

@@ -44,6 +44,8 @@ class SequentialOutput {
  public:
   // Creates the file at path, which must not exist yet. Fails with "create PATH: REASON".
   [[nodiscard]] static Result<SequentialOutput> create(const std::string& path);
+  // Standard output, named name in failures; close leaves it open.
+  [[nodiscard]] static SequentialOutput standardOutput(const std::string& name);
 
   SequentialOutput(SequentialOutput&& other) noexcept;
   SequentialOutput& operator=(SequentialOutput&&) = delete;
@@ -70,10 +72,11 @@ class SequentialOutput {
   [[nodiscard]] Check close();
 
  private:
-  SequentialOutput(std::intptr_t handle, std::string path)
-      : handle_(handle), path_(std::move(path)) {}
+  SequentialOutput(std::intptr_t handle, bool owned, std::string path)
+      : handle_(handle), owned_(owned), path_(std::move(path)) {}
 
   std::intptr_t handle_;  // a descriptor, or a HANDLE on Windows; kClosed once closed
+  bool owned_;
   std::string path_;
 };
 

@@ -74,14 +74,20 @@ Result<SequentialOutput> SequentialOutput::create(const std::string& path) {
     descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return fileFailure("create", path.c_str(), std::strerror(errno));
-  return SequentialOutput(descriptor, path);
+  return SequentialOutput(descriptor, true, path);
+}
+
+SequentialOutput SequentialOutput::standardOutput(const std::string& name) {
+  return SequentialOutput(STDOUT_FILENO, false, name);
 }
 
 SequentialOutput::SequentialOutput(SequentialOutput&& other) noexcept
-    : handle_(std::exchange(other.handle_, kClosed)), path_(std::move(other.path_)) {}
+    : handle_(std::exchange(other.handle_, kClosed)),
+      owned_(other.owned_),
+      path_(std::move(other.path_)) {}
 
 SequentialOutput::~SequentialOutput() {
-  if (handle_ != kClosed) ::close(descriptorOf(handle_));
+  if (owned_ && handle_ != kClosed) ::close(descriptorOf(handle_));
 }
 
 Check SequentialOutput::write(Bytes octets) {
@@ -123,8 +129,10 @@ Check SequentialOutput::flushToDisk(std::span<SequentialOutput> files) {
 }
 
 Check SequentialOutput::close() {
+  const int descriptor = descriptorOf(std::exchange(handle_, kClosed));
+  if (!owned_) return {};
   // No retry on EINTR: Linux releases the descriptor whatever close returns.
-  const int status = ::close(descriptorOf(std::exchange(handle_, kClosed)));
+  const int status = ::close(descriptor);
   if (status != 0 && errno != EINTR) {
     return fileFailure("close", path_.c_str(), std::strerror(errno));
   }

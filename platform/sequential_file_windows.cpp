@@ -5,6 +5,7 @@
 
 #include "platform/file_failure.h"
 #include "platform/sequential_file.h"
+#include "platform/wide_path.h"
 #include "platform/windows_error_text.h"
 
 namespace certlist {
@@ -29,8 +30,9 @@ std::intptr_t numberOf(HANDLE handle) {
 
 Result<SequentialInput> SequentialInput::open(const std::string& path) {
   // Others may go on reading and writing the file: a bundle is read as it comes.
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE file =
+      CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return fileFailure("open", path.c_str(), lastWindowsErrorText());
   }
@@ -65,19 +67,25 @@ Result<std::size_t> SequentialInput::read(std::span<std::uint8_t> into) {
 }
 
 Result<SequentialOutput> SequentialOutput::create(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return fileFailure("create", path.c_str(), lastWindowsErrorText());
   }
-  return SequentialOutput(numberOf(file), path);
+  return SequentialOutput(numberOf(file), true, path);
+}
+
+SequentialOutput SequentialOutput::standardOutput(const std::string& name) {
+  return SequentialOutput(numberOf(GetStdHandle(STD_OUTPUT_HANDLE)), false, name);
 }
 
 SequentialOutput::SequentialOutput(SequentialOutput&& other) noexcept
-    : handle_(std::exchange(other.handle_, kClosed)), path_(std::move(other.path_)) {}
+    : handle_(std::exchange(other.handle_, kClosed)),
+      owned_(other.owned_),
+      path_(std::move(other.path_)) {}
 
 SequentialOutput::~SequentialOutput() {
-  if (handle_ != kClosed) CloseHandle(handleOf(handle_));
+  if (owned_ && handle_ != kClosed) CloseHandle(handleOf(handle_));
 }
 
 Check SequentialOutput::write(Bytes octets) {
@@ -111,7 +119,9 @@ Check SequentialOutput::flushToDisk(std::span<SequentialOutput> files) {
 }
 
 Check SequentialOutput::close() {
-  if (!CloseHandle(handleOf(std::exchange(handle_, kClosed)))) {
+  const HANDLE file = handleOf(std::exchange(handle_, kClosed));
+  if (!owned_) return {};
+  if (!CloseHandle(file)) {
     return fileFailure("close", path_.c_str(), lastWindowsErrorText());
   }
   return {};

@@ -5,19 +5,11 @@
 #include <span>
 
 #include "basics/bytes.h"
+#include "basics/octet_source.h"
 #include "basics/result.h"
 #include "der/element_header.h"
 
 namespace certlist {
-
-// Where a split takes the bundle from, front to end.
-class OctetSource {
- public:
-  virtual ~OctetSource() = default;
-  // Reads at most into.size() octets into the front of into, at least one unless the bundle has
-  // ended: 0 means the end. A failure ends the split with it.
-  [[nodiscard]] virtual Result<std::size_t> read(std::span<std::uint8_t> into) = 0;
-};
 
 // Where a split puts the bundle: shards in order, each begun, filled and finished in turn.
 class ShardSink {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/standard_streams.h"
 #include "splitting/split_command.h"
 
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
   using namespace certlist;
   prepareStandardStreams();
   try {
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> texts = commandLineArguments(argc, argv);
+    const std::vector<std::string_view> arguments(texts.begin(), texts.end());
     const auto command = parseSplitCommand(arguments);
     if (!command.ok()) fail(command.failure().text, true);
     if (command.value().help) {

@@ -71,8 +71,9 @@ std::wstring quoted(const std::wstring& argument) {
   return out;
 }
 
+// Arguments are UTF-8, whatever the ANSI code page.
 std::wstring wide(const std::string& text) {
-  return std::filesystem::path(text).wstring();
+  return std::filesystem::path(std::u8string(text.begin(), text.end())).wstring();
 }
 
 // Reads until the end of the stream (or, when stopAtLine, the first line end) into text.

@@ -1,0 +1,244 @@
+#include "gathering/input_gathering.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "der/ber_element_header.h"
+#include "der/der_reader.h"
+#include "gathering/pem_blocks.h"
+#include "gathering/pkcs7_certificates.h"
+
+namespace certlist {
+
+namespace {
+
+constexpr const char* kNoCertificate = ": no certificate";
+constexpr const char* kDerCutShort = "DER element cut short by the end of the input";
+constexpr const char* kDerRefused = "no DER element: a header the DER element rules refuse";
+constexpr const char* kDerNotSequence = "DER element that is not a SEQUENCE: identifier 0x";
+constexpr const char* kDerIndefinite = "indefinite length outside a PKCS#7 message";
+constexpr const char* kNotOneElement = " block that is not exactly one DER SEQUENCE";
+constexpr const char* kNotTrustedCertificate =
+    " block that is not a certificate followed by at most one element of trust settings";
+constexpr const char* kAfterPkcs7 = " block with octets after its PKCS#7 ContentInfo";
+
+// The labels of skipped blocks that a summary names; the rest are counted only.
+constexpr std::size_t kNamedSkippedLabels = 4;
+
+// A PEM block's PKCS#7 message is read through a window of its own.
+constexpr std::size_t kBlockWindowSize = 16 * 1024;
+
+std::string hexOctet(std::uint8_t octet) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[octet >> 4], kDigits[octet & 0x0F]};
+}
+
+Failure inputFault(const std::string& name, std::uint64_t at, const std::string& text) {
+  return Failure(name + ":" + std::to_string(at) + ": " + text);
+}
+
+// The size of the SEQUENCE at the front of octets by the element rules, when one is there.
+std::optional<std::uint64_t> sequenceSize(Bytes octets) {
+  ElementHeader header;
+  if (readElementHeader(octets, header) != HeaderRead::kComplete ||
+      header.identifier != identifier::kSequence || header.elementSize() > octets.size()) {
+    return std::nullopt;
+  }
+  return header.elementSize();
+}
+
+// Whether octets begin as a PKCS#7 ContentInfo.
+bool isContentInfo(Bytes octets) {
+  BerElementHeader header;
+  return readBerElementHeader(octets, header) == HeaderRead::kComplete &&
+         header.header.identifier == identifier::kSequence &&
+         beginsWithPkcs7ContentType(octets.subspan(header.header.headerSize));
+}
+
+class InputGathering {
+ public:
+  InputGathering(OctetWindow& window, const std::string& name, CertificateSink& sink)
+      : window_(window), name_(name), sink_(sink) {}
+
+  Result<InputSummary> run();
+
+ private:
+  Check gatherDer();
+  Check gatherPem();
+  Check gatherBlock(const PemBlock& block);
+  // Hands on the certificates of the PKCS#7 message that fills a block.
+  Check gatherPkcs7Block(const PemBlock& block);
+  Check append(Bytes certificate) {
+    ++summary_.certificates;
+    return sink_.append(certificate);
+  }
+
+  OctetWindow& window_;
+  const std::string& name_;
+  CertificateSink& sink_;
+  InputSummary summary_;
+};
+
+Check InputGathering::gatherDer() {
+  for (;;) {
+    if (Check filled = window_.fill(kLargestElementHeader + kPkcs7ContentTypeLookahead);
+        !filled.ok()) {
+      return filled;
+    }
+    const Bytes front = window_.front();
+    if (front.empty()) return {};
+    const std::uint64_t at = window_.offset();
+    if (front[0] != identifier::kSequence) {
+      return inputFault(name_, at, kDerNotSequence + hexOctet(front[0]));
+    }
+    BerElementHeader header;
+    switch (readBerElementHeader(front, header)) {
+      case HeaderRead::kComplete:
+        break;
+      case HeaderRead::kNeedMore:
+        return inputFault(name_, at, kDerCutShort);
+      case HeaderRead::kRefused:
+        return inputFault(name_, at, kDerRefused);
+    }
+    if (beginsWithPkcs7ContentType(front.subspan(header.header.headerSize))) {
+      std::optional<std::uint64_t> faultAt;
+      auto contents = readPkcs7Certificates(window_, sink_, faultAt);
+      if (!contents.ok()) {
+        if (faultAt) return inputFault(name_, *faultAt, contents.failure().text);
+        return std::move(contents.failure());
+      }
+      ++summary_.pkcs7Messages;
+      summary_.certificates += contents.value().certificates;
+      summary_.skippedChoices += contents.value().otherChoices;
+      continue;
+    }
+    if (header.indefinite) return inputFault(name_, at, kDerIndefinite);
+    // Certificate ::= SEQUENCE: passed on as it stands, however large, its content unread.
+    auto passed = passOctets(window_, header.header.elementSize(), sink_);
+    if (!passed.ok()) return std::move(passed.failure());
+    if (passed.value() == Passed::kCutShort) return inputFault(name_, at, kDerCutShort);
+    ++summary_.certificates;
+  }
+}
+
+Check InputGathering::gatherPkcs7Block(const PemBlock& block) {
+  MemorySource source(block.decoded);
+  std::vector<std::uint8_t> buffer(kBlockWindowSize);
+  OctetWindow window(source, buffer);
+  std::optional<std::uint64_t> faultAt;
+  auto contents = readPkcs7Certificates(window, sink_, faultAt);
+  if (!contents.ok()) {
+    if (faultAt) return inputFault(name_, block.beginLine, contents.failure().text);
+    return std::move(contents.failure());
+  }
+  if (Check filled = window.fill(1); !filled.ok()) return filled;
+  if (!window.front().empty()) return inputFault(name_, block.beginLine, block.label + kAfterPkcs7);
+  ++summary_.pkcs7Messages;
+  summary_.certificates += contents.value().certificates;
+  summary_.skippedChoices += contents.value().otherChoices;
+  return {};
+}
+
+Check InputGathering::gatherBlock(const PemBlock& block) {
+  const Bytes decoded = block.decoded;
+  switch (block.content) {
+    case PemContent::kOther:
+      ++summary_.skippedBlocks;
+      if (summary_.skippedLabels.size() < kNamedSkippedLabels &&
+          std::find(summary_.skippedLabels.begin(), summary_.skippedLabels.end(), block.label) ==
+              summary_.skippedLabels.end()) {
+        summary_.skippedLabels.push_back(block.label);
+      }
+      return {};
+    case PemContent::kPkcs7:
+      return gatherPkcs7Block(block);
+    case PemContent::kCertificate: {
+      // Some CAs deliver a chain as PKCS#7 under this label.
+      if (isContentInfo(decoded)) return gatherPkcs7Block(block);
+      const auto size = sequenceSize(decoded);
+      if (!size || *size != decoded.size()) {
+        return inputFault(name_, block.beginLine, block.label + kNotOneElement);
+      }
+      return append(decoded);
+    }
+    case PemContent::kTrustedCertificate: {
+      // The certificate, then the trust settings (one element, of any identifier), dropped.
+      const auto size = sequenceSize(decoded);
+      ElementHeader trust;
+      const Bytes rest = size ? decoded.subspan(static_cast<std::size_t>(*size)) : Bytes();
+      const bool trustFrames =
+          rest.empty() || (readElementHeader(rest, trust) == HeaderRead::kComplete &&
+                           trust.elementSize() == rest.size());
+      if (!size || !trustFrames) {
+        return inputFault(name_, block.beginLine, block.label + kNotTrustedCertificate);
+      }
+      return append(decoded.first(static_cast<std::size_t>(*size)));
+    }
+  }
+  return {};
+}
+
+Check InputGathering::gatherPem() {
+  PemBlocks blocks(window_);
+  PemBlock block;
+  for (;;) {
+    std::optional<std::uint64_t> faultLine;
+    auto got = blocks.next(block, faultLine);
+    if (!got.ok()) {
+      if (faultLine) return inputFault(name_, *faultLine, got.failure().text);
+      return std::move(got.failure());
+    }
+    if (!got.value()) return {};
+    if (Check gathered = gatherBlock(block); !gathered.ok()) return gathered;
+  }
+}
+
+Result<InputSummary> InputGathering::run() {
+  if (Check filled = window_.fill(2); !filled.ok()) return std::move(filled.failure());
+  summary_.format = inputFormatOf(window_.front());
+  const Check gathered = summary_.format == InputFormat::kDer ? gatherDer() : gatherPem();
+  if (!gathered.ok()) return gathered.failure();
+  if (summary_.certificates == 0) return Failure(name_ + kNoCertificate);
+  return summary_;
+}
+
+}  // namespace
+
+InputFormat inputFormatOf(Bytes start) {
+  if (start.size() < 2 || start[0] != identifier::kSequence) return InputFormat::kPem;
+  const std::uint8_t length = start[1];
+  const bool longOrIndefinite = length >= 0x80 && length <= 0x84;
+  const bool control = length < 0x20 && (length < '\t' || length > '\r');
+  return longOrIndefinite || control ? InputFormat::kDer : InputFormat::kPem;
+}
+
+std::string summaryText(const InputSummary& summary) {
+  std::string text = std::to_string(summary.certificates) +
+                     (summary.certificates == 1 ? " certificate" : " certificates") + " from " +
+                     (summary.format == InputFormat::kDer ? "DER" : "PEM");
+  if (summary.pkcs7Messages != 0) {
+    text += ", " + std::to_string(summary.pkcs7Messages) + " PKCS#7 message" +
+            (summary.pkcs7Messages == 1 ? "" : "s");
+  }
+  if (summary.skippedBlocks != 0) {
+    text += "; skipped " + std::to_string(summary.skippedBlocks) +
+            (summary.skippedBlocks == 1 ? " block (" : " blocks (");
+    for (std::size_t i = 0; i < summary.skippedLabels.size(); ++i) {
+      text += (i == 0 ? "" : ", ") + summary.skippedLabels[i];
+    }
+    if (summary.skippedLabels.size() == kNamedSkippedLabels) text += ", ...";
+    text += ")";
+  }
+  if (summary.skippedChoices != 0) {
+    text += "; skipped " + std::to_string(summary.skippedChoices) + " PKCS#7 certificate choice" +
+            (summary.skippedChoices == 1 ? "" : "s") + " other than certificates";
+  }
+  return text;
+}
+
+Result<InputSummary> gatherInput(OctetWindow& window, const std::string& name,
+                                 CertificateSink& sink) {
+  return InputGathering(window, name, sink).run();
+}
+
+}  // namespace certlist

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "basics/bytes.h"
+#include "basics/result.h"
+#include "gathering/certificate_sink.h"
+#include "gathering/octet_window.h"
+
+namespace certlist {
+
+// How an input holds its certificates, as its first two octets tell.
+enum class InputFormat {
+  kDer,  // DER elements back to back: certificates, and PKCS#7 ContentInfos
+  kPem,  // text with PEM blocks
+};
+
+// DER when the input begins with a SEQUENCE identifier (0x30) and a length octet that no text
+// has there: a long or indefinite form (0x80 to 0x84, never a UTF-8 octet after "0") or a
+// control character other than tab, line ends, vertical tab and form feed. Anything else, the
+// empty input included, is read as text.
+[[nodiscard]] InputFormat inputFormatOf(Bytes start);
+
+// What one input held.
+struct InputSummary {
+  InputFormat format = InputFormat::kPem;
+  std::uint64_t certificates = 0;
+  std::uint64_t pkcs7Messages = 0;
+  std::uint64_t skippedBlocks = 0;         // PEM blocks of other labels
+  std::vector<std::string> skippedLabels;  // their labels, the first few
+  std::uint64_t skippedChoices = 0;        // PKCS#7 CertificateChoices other than certificates
+};
+
+// One line of what an input held, for --verbose: "3 certificates from PEM; skipped 1 block
+// (PRIVATE KEY)".
+[[nodiscard]] std::string summaryText(const InputSummary& summary);
+
+// Reads the input that window streams, recognised by its content, and hands the octets of its
+// certificates to sink in order, each exactly as it stands in the input or its base64. Holds at
+// most the window and one decoded PEM block.
+//
+// Fails with "NAME:LINE: TEXT" (PEM: the line of the block's BEGIN), "NAME:OFFSET: TEXT" (DER:
+// the octet offset of the element at fault), "NAME: no certificate" when the input holds none,
+// or with the failure of the source or the sink. Certificates handed on before a failure stay
+// with the sink.
+[[nodiscard]] Result<InputSummary> gatherInput(OctetWindow& window, const std::string& name,
+                                               CertificateSink& sink);
+
+}  // namespace certlist

@@ -1,0 +1,57 @@
+// certlist-gather: writes cert.der, the certificates of PEM files, PKCS#7 bundles and the
+// system's trust store back to back, each exactly as it stood, for certlist to list.
+
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gathering/gather_command.h"
+#include "platform/command_line.h"
+#include "platform/standard_streams.h"
+
+namespace {
+
+// Every input read and FILE written, or the help shown.
+constexpr int kExitGathered = 0;
+// Bad usage, bad input, an input that could not be read or an output that could not be
+// written: a message on standard error and FILE as it was.
+constexpr int kExitNotGathered = 1;
+constexpr std::string_view kProgram = "certlist-gather: ";
+
+constexpr std::string_view kHelp =
+    "Writes the certificates of the inputs to FILE (default cert.der; - for standard output),\n"
+    "back to back, each exactly as it stands in its input. An INPUT (- for standard input) is\n"
+    "DER (certificates, PKCS#7) or PEM text (CERTIFICATE, TRUSTED CERTIFICATE, PKCS7 blocks);\n"
+    "--system reads the system's trust store, --store NAME a Windows system store. FILE is\n"
+    "replaced only when every input has been read; it may be one of the inputs.\n";
+
+[[noreturn]] void fail(const std::string& text, bool withUsage) {
+  std::string report = std::string(kProgram) + text + "\n";
+  if (withUsage) report += certlist::kGatherUsage;
+  certlist::writeStandardError(report);
+  certlist::endProcess(kExitNotGathered);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace certlist;
+  prepareStandardStreams();
+  try {
+    const std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    const auto command = parseGatherCommand(arguments);
+    if (!command.ok()) fail(command.failure().text, true);
+    if (command.value().help) {
+      writeStandardOutput(std::string(kGatherUsage) + std::string(kHelp));
+      endProcess(kExitGathered);
+    }
+    const Check gathered = runGather(command.value(), [](const std::string& line) {
+      writeStandardError(std::string(kProgram) + line + "\n");
+    });
+    if (!gathered.ok()) fail(gathered.failure().text, false);
+  } catch (const std::bad_alloc&) {
+    fail("out of memory", false);
+  }
+  endProcess(kExitGathered);
+}

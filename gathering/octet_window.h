@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "basics/bytes.h"
+#include "basics/octet_source.h"
+#include "basics/result.h"
+
+namespace certlist {
+
+// The octets of a stream seen through a buffer of fixed size: the readers look at the front of
+// what the source has given and not yet taken, ask for more when they need it, and take what
+// they have dealt with. However long the stream, no more than the buffer is held.
+class OctetWindow {
+ public:
+  // buffer is where the octets are held; it outlives the window.
+  OctetWindow(OctetSource& source, std::span<std::uint8_t> buffer)
+      : source_(source), buffer_(buffer) {}
+
+  // Reads until at least n octets (at most the buffer's size) stand at the front, or the stream
+  // has ended. Fails with the source's failure.
+  [[nodiscard]] Check fill(std::size_t n);
+
+  // The octets given and not yet taken.
+  Bytes front() const { return Bytes(buffer_).subspan(start_, end_ - start_); }
+
+  // Takes n octets of the front, n at most front().size().
+  void take(std::size_t n) {
+    start_ += n;
+    offset_ += n;
+  }
+
+  // Whether the source has said that it has nothing more.
+  bool ended() const { return ended_; }
+
+  // Where the front begins, in octets from the start of the stream.
+  std::uint64_t offset() const { return offset_; }
+
+  std::size_t capacity() const { return buffer_.size(); }
+
+ private:
+  OctetSource& source_;
+  std::span<std::uint8_t> buffer_;
+  std::size_t start_ = 0;  // [start_, end_) is the front
+  std::size_t end_ = 0;
+  std::uint64_t offset_ = 0;
+  bool ended_ = false;
+};
+
+// A source over octets held in memory, such as a decoded PEM block.
+class MemorySource final : public OctetSource {
+ public:
+  explicit MemorySource(Bytes octets) : rest_(octets) {}
+  [[nodiscard]] Result<std::size_t> read(std::span<std::uint8_t> into) override;
+
+ private:
+  Bytes rest_;
+};
+
+}  // namespace certlist

@@ -1,0 +1,168 @@
+#include "gathering/pem_blocks.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace certlist {
+
+namespace {
+
+constexpr std::string_view kBeginPrefix = "-----BEGIN ";
+constexpr std::string_view kEndPrefix = "-----END ";
+constexpr std::string_view kBoundarySuffix = "-----";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::uint8_t kHeaderSeparator = ':';
+
+constexpr const char* kMalformedBegin = "malformed BEGIN line";
+constexpr const char* kNoEndBeforeBegin = " block without an END line before the next BEGIN";
+constexpr const char* kNoEndAtEnd = " block without an END line before the end of the input";
+constexpr const char* kMalformedEnd = "malformed END line";
+constexpr const char* kHeaderLines = " block with header lines";
+constexpr const char* kBadPadding = " block with bad base64 padding";
+constexpr const char* kDataAfterPadding = " block with data after its base64 padding";
+
+bool startsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+bool isWhitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// The label of a whole boundary line that begins with prefix, when the line is one. A line of
+// more than kLineHead octets is none, however the text came in pieces.
+std::optional<std::string_view> boundaryLabel(const LinePiece& piece, std::string_view line,
+                                              std::string_view prefix) {
+  if (!piece.lineEnd || piece.octets.size() > kLineHead) return std::nullopt;
+  const std::size_t close = line.find(kBoundarySuffix, prefix.size());
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view label = line.substr(prefix.size(), close - prefix.size());
+  const std::string_view after = line.substr(close + kBoundarySuffix.size());
+  if (label.empty() || !std::all_of(after.begin(), after.end(), isWhitespace)) {
+    return std::nullopt;
+  }
+  return label;
+}
+
+std::string quoted(std::string_view label) {
+  std::string text(1, '\'');
+  text.append(label);
+  text.push_back('\'');
+  return text;
+}
+
+// A character outside base64, named so a reader finds it.
+std::string characterText(std::uint8_t character) {
+  if (character > 0x20 && character < 0x7F) {
+    return quoted(std::string_view(reinterpret_cast<const char*>(&character), 1));
+  }
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "octet 0x";
+  text.push_back(kDigits[character >> 4]);
+  text.push_back(kDigits[character & 0x0F]);
+  return text;
+}
+
+}  // namespace
+
+PemContent pemContentOf(std::string_view label) {
+  constexpr std::array<std::string_view, 3> kCertificateLabels = {"CERTIFICATE", "X509 CERTIFICATE",
+                                                                  "X.509 CERTIFICATE"};
+  if (std::find(kCertificateLabels.begin(), kCertificateLabels.end(), label) !=
+      kCertificateLabels.end()) {
+    return PemContent::kCertificate;
+  }
+  if (label == "TRUSTED CERTIFICATE") return PemContent::kTrustedCertificate;
+  if (label == "PKCS7" || label == "CMS") return PemContent::kPkcs7;
+  return PemContent::kOther;
+}
+
+Check PemBlocks::decodePiece(const PemBlock& block, Bytes characters) {
+  std::uint8_t offending = 0;
+  switch (decoder_.decode(characters, decoded_, offending)) {
+    case Base64Status::kDecoded:
+      return {};
+    case Base64Status::kOutsideAlphabet:
+      if (offending == kHeaderSeparator) return Failure(block.label + kHeaderLines);
+      return Failure(block.label + " block with " + characterText(offending) +
+                     ", which is outside base64");
+    case Base64Status::kBadPadding:
+      return Failure(block.label + kBadPadding);
+    case Base64Status::kDataAfterPadding:
+      return Failure(block.label + kDataAfterPadding);
+  }
+  return {};
+}
+
+Result<bool> PemBlocks::next(PemBlock& block, std::optional<std::uint64_t>& faultLine) {
+  faultLine.reset();
+  bool inBlock = false;
+  LinePiece piece;
+  for (;;) {
+    auto got = lines_.next(piece);
+    if (!got.ok()) return std::move(got.failure());
+    if (!got.value()) break;
+    std::string_view text = asText(piece.octets);
+    if (piece.lineStart && piece.line == 1 && startsWith(text, kByteOrderMark)) {
+      text.remove_prefix(kByteOrderMark.size());
+    }
+    const bool boundary = piece.lineStart && startsWith(text, kBoundarySuffix);
+
+    if (!inBlock) {
+      if (!boundary || !startsWith(text, kBeginPrefix)) continue;
+      const auto label = boundaryLabel(piece, text, kBeginPrefix);
+      if (!label) {
+        faultLine = piece.line;
+        return Failure(kMalformedBegin);
+      }
+      block.label = std::string(*label);
+      block.content = pemContentOf(block.label);
+      block.beginLine = piece.line;
+      block.decoded = {};
+      decoder_.reset();
+      decoded_.clear();
+      inBlock = true;
+      continue;
+    }
+
+    if (boundary && startsWith(text, kBeginPrefix)) {
+      faultLine = block.beginLine;
+      return Failure(block.label + kNoEndBeforeBegin);
+    }
+    if (boundary && startsWith(text, kEndPrefix)) {
+      const auto label = boundaryLabel(piece, text, kEndPrefix);
+      faultLine = block.beginLine;
+      if (!label) return Failure(kMalformedEnd);
+      if (*label != block.label) {
+        return Failure("END label " + quoted(*label) + " differs from BEGIN label " +
+                       quoted(block.label));
+      }
+      if (block.content != PemContent::kOther && decoder_.finish() != Base64Status::kDecoded) {
+        return Failure(block.label + kBadPadding);
+      }
+      faultLine.reset();
+      block.decoded = Bytes(decoded_.data(), decoded_.size());
+      return true;
+    }
+    if (block.content == PemContent::kOther) continue;
+    // RFC 1421 headers ("Proc-Type: 4,ENCRYPTED") belong to encrypted keys, never certificates.
+    // Looked for in a line's head, which every window holds whole.
+    if (piece.lineStart && asText(piece.octets).substr(0, kLineHead).find(char(kHeaderSeparator)) !=
+                               std::string_view::npos) {
+      faultLine = block.beginLine;
+      return Failure(block.label + kHeaderLines);
+    }
+    if (Check decoded = decodePiece(block, piece.octets); !decoded.ok()) {
+      faultLine = block.beginLine;
+      return std::move(decoded.failure());
+    }
+  }
+  if (inBlock) {
+    faultLine = block.beginLine;
+    return Failure(block.label + kNoEndAtEnd);
+  }
+  return false;
+}
+
+}  // namespace certlist

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# certlist-gather against the openssl command line and GNU base64 as independent references:
+#   gather_openssl_test.sh BUILD_DIR MAKE_WORKLOAD SOURCE_DIR [--sanitized]
+# Every bundle of the fuzzing corpus that frames, and a generated bundle, is written as PEM in
+# many ways (random line widths, CR LF or CR, text between blocks, a byte order mark) and must
+# gather back to exactly its octets; so must the PKCS#7 files `openssl crl2pkcs7` makes of the
+# generated certificates (DER and PEM) and the TRUSTED CERTIFICATE blocks of
+# `openssl x509 -trustout`. --system must equal the base64 of Debian's bundle decoded, a failure
+# to write (a full disk) must be reported, and a large PEM bundle gathers in bounded memory.
+set -euo pipefail
+
+if ! command -v openssl >/dev/null; then
+  echo "SKIPPED: no openssl command" >&2
+  exit 77
+fi
+build=$(cd "$1" && pwd)
+make_workload=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+source_dir=$(cd "$3" && pwd)
+sanitized=${4:-}
+gather=$build/certlist-gather
+split=$build/certlist-split
+certlist=$build/certlist
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+RANDOM=18  # the same layouts on every run
+
+# split_into_certificates DER_BUNDLE: one shard per certificate in $scratch/shards; prints
+# their number.
+split_into_certificates() {
+  rm -rf "$scratch/shards"
+  "$split" --shard-size 1 "$1" "$scratch/shards" >/dev/null
+  sed -n 's/^count //p' "$scratch/shards/shards"
+}
+
+# pem_of: the certificates split last as PEM, each block laid out at random.
+pem_of() {
+  local shards=$scratch/shards
+  printf '\xEF\xBB\xBF# a bundle\n'
+  local shard
+  for shard in "$shards"/[0-9]*/cert.der; do
+    printf 'Subject: text between blocks\n\n'
+    { echo "-----BEGIN CERTIFICATE-----"
+      base64 -w $((RANDOM % 90 + 1)) "$shard"
+      echo "-----END CERTIFICATE-----"; }
+  done
+}
+
+# with_line_ends KIND: LF, CRLF or CR line ends.
+with_line_ends() {
+  case $1 in
+    lf) cat ;;
+    crlf) sed 's/$/\r/' ;;
+    cr) tr '\n' '\r' ;;
+  esac
+}
+
+# expect_gathers NAME INPUT EXPECTED: the gather of INPUT is EXPECTED, octet for octet.
+expect_gathers() {
+  local name=$1 input=$2 expected=$3
+  if ! "$gather" -o "$scratch/out.der" "$input" 2>"$scratch/err"; then
+    fail "$name: $(cat "$scratch/err")"
+  elif ! cmp -s "$scratch/out.der" "$expected"; then
+    fail "$name: gathered octets differ"
+  fi
+}
+
+# The corpus: one file in eight that frames as DER certificates (each run of a few programs
+# costs its time), and every regression, written as PEM three ways.
+corpus=0
+layout=0
+sample=0
+for bundle in "$source_dir"/fuzz/corpus/*/* "$source_dir"/fuzz/corpus/regressions/*/*; do
+  [[ -f $bundle && -s $bundle ]] || continue
+  [[ $bundle == */regressions/* ]] || (((sample++ % 8) == 0)) || continue
+  "$gather" -o "$scratch/framed.der" "$bundle" 2>/dev/null || continue
+  cmp -s "$scratch/framed.der" "$bundle" || continue
+  # A base64 run per certificate: bundles of many tiny elements are left to the tables.
+  (($(split_into_certificates "$bundle") <= 16)) || continue
+  kinds=(lf crlf cr)
+  kind=${kinds[layout++ % 3]}
+  pem_of | with_line_ends "$kind" >"$scratch/bundle.pem"
+  expect_gathers "corpus $(basename "$bundle") as PEM, $kind" "$scratch/bundle.pem" "$bundle"
+  corpus=$((corpus + 1))
+done
+((corpus > 20)) || fail "only $corpus corpus bundles frame"
+echo "corpus: $corpus bundles gathered back from PEM"
+
+# Generated certificates: PEM, then PKCS#7 and trust settings made by openssl.
+"$make_workload" 200 7 "$scratch/generated.der" >/dev/null
+split_into_certificates "$scratch/generated.der" >/dev/null
+pem_of >"$scratch/generated.pem"
+expect_gathers "generated as PEM" "$scratch/generated.pem" "$scratch/generated.der"
+openssl crl2pkcs7 -nocrl -certfile "$scratch/generated.pem" -outform DER -out "$scratch/g.p7b"
+openssl crl2pkcs7 -nocrl -certfile "$scratch/generated.pem" -out "$scratch/g.p7.pem"
+# openssl stores the certificates in its own order: the reference is that order, as openssl
+# itself prints them.
+openssl pkcs7 -inform DER -in "$scratch/g.p7b" -print_certs |
+  sed -n '/-----BEGIN/,/-----END/p' | grep -v -- '-----' | base64 -d >"$scratch/g.p7.der"
+[[ $(grep -c BEGIN < <(openssl pkcs7 -inform DER -in "$scratch/g.p7b" -print_certs)) == 200 ]] ||
+  fail "openssl's PKCS#7 does not hold the 200 certificates"
+expect_gathers "PKCS#7 DER from crl2pkcs7" "$scratch/g.p7b" "$scratch/g.p7.der"
+expect_gathers "PKCS#7 PEM from crl2pkcs7" "$scratch/g.p7.pem" "$scratch/g.p7.der"
+sed 's/PKCS7/CERTIFICATE/' "$scratch/g.p7.pem" >"$scratch/g.p7-as-certificate.pem"
+expect_gathers "PKCS#7 under CERTIFICATE" "$scratch/g.p7-as-certificate.pem" "$scratch/g.p7.der"
+
+: >"$scratch/trusted.pem"
+: >"$scratch/trusted.der"
+for shard in "$scratch"/shards/00000000000[0-4]/cert.der; do
+  openssl x509 -inform DER -in "$shard" -trustout -addtrust serverAuth -addreject emailProtection \
+    -setalias "alias" >>"$scratch/trusted.pem"
+  cat "$shard" >>"$scratch/trusted.der"
+done
+grep -q "BEGIN TRUSTED CERTIFICATE" "$scratch/trusted.pem" || fail "openssl wrote no trust blocks"
+expect_gathers "TRUSTED CERTIFICATE from x509 -trustout" "$scratch/trusted.pem" \
+  "$scratch/trusted.der"
+
+# The gathered generated bundle lists as the DER bundle does.
+(cd "$scratch" && cp generated.der cert.der && "$certlist" >listing.der.txt)
+(cd "$scratch" && "$gather" generated.pem && "$certlist" >listing.pem.txt)
+cmp -s "$scratch/listing.der.txt" "$scratch/listing.pem.txt" || fail "listings differ"
+
+# --system on Debian: the bundle's base64, decoded.
+debian=/etc/ssl/certs/ca-certificates.crt
+if [[ -f $debian ]]; then
+  grep -v -- '-----' "$debian" | base64 -d >"$scratch/system.expected"
+  if ! env -u SSL_CERT_FILE "$gather" --system -o "$scratch/system.der" 2>"$scratch/err"; then
+    fail "--system: $(cat "$scratch/err")"
+  else
+    cmp -s "$scratch/system.der" "$scratch/system.expected" || fail "--system differs"
+  fi
+  SSL_CERT_FILE=$scratch/generated.pem "$gather" --system -o "$scratch/named.der"
+  cmp -s "$scratch/named.der" "$scratch/generated.der" || fail "SSL_CERT_FILE was not read"
+else
+  echo "no $debian: --system not compared"
+fi
+"$gather" --store CA 2>"$scratch/err" && fail "--store succeeded on Linux"
+grep -qx "certlist-gather: store CA: system certificate stores are Windows' own; here --system reads the system's PEM bundle" \
+  "$scratch/err" || fail "--store on Linux: $(cat "$scratch/err")"
+
+# A full disk: standard output on /dev/full.
+if [[ -w /dev/full ]]; then
+  status=0
+  "$gather" -o - "$scratch/generated.pem" >/dev/full 2>"$scratch/err" || status=$?
+  ((status == 1)) && grep -qx "certlist-gather: write standard output: No space left on device" \
+    "$scratch/err" || fail "full disk: status $status, $(cat "$scratch/err")"
+fi
+
+# Bounded memory: 64 copies of the generated PEM (some 40 MB) in a few MiB beyond the window.
+for _ in $(seq 64); do cat "$scratch/generated.pem"; done >"$scratch/large.pem"
+/usr/bin/time -f '%M' -o "$scratch/rss" "$gather" -o "$scratch/large.der" "$scratch/large.pem"
+rss=$(tail -n 1 "$scratch/rss")
+# The sanitizers' shadow memory and quarantine have no such bound.
+[[ $sanitized == --sanitized ]] || ((rss < 16 * 1024)) || fail "peak RSS $rss KiB for $(stat -c %s "$scratch/large.pem") octets"
+echo "large PEM: $(stat -c %s "$scratch/large.pem") octets gathered in $rss KiB peak RSS"
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "gather against openssl: all checks passed"
