@@ -22,50 +22,23 @@ if (($# < 2 || $# > 3)) || [[ ${3:---sanitized} != --sanitized ]]; then
   echo "usage: $0 BUILD_DIR MAKE_WORKLOAD [--sanitized]" >&2
   exit 64
 fi
-build=$(cd "$1" && pwd)
+# shellcheck source=tests/parallel/harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+programs_under_test "$1"
 make_workload=$2
 generated=3000
 [[ -z ${3:-} ]] || generated=600
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-broken_bundle=$root/tests/sharding/broken-bundle.pl
-certlist=$build/certlist
-splitter=$build/certlist-split
-runner=$build/certlist-parallel
-for program in "$certlist" "$splitter" "$runner" "$make_workload"; do
-  [[ -x $program ]] || { echo "FAIL: $program is not built" >&2; exit 1; }
-done
-command -v parallel >/dev/null || { echo "FAIL: GNU parallel is not installed" >&2; exit 1; }
+broken_bundle=$root/tests/parallel/broken-bundle.pl
+[[ -x $make_workload ]] || give_up "$make_workload is not built"
 
 # A space and a quote in every path the runner is given, its temporary folder's included.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/sharded-listing.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+make_scratch "${TMPDIR:-/tmp}"
 work="$scratch/it's here"
 mkdir "$work" "$work/tmp" "$work/bundles"
 export TMPDIR="$work/tmp"
 
-checks=0
-failures=0
-fail() {
-  echo "FAIL $*" >&2
-  failures=$((failures + 1))
-}
-
-first_line() { head -n 1 -- "$1"; }
-
-# one_run BUNDLE: certlist once over the whole bundle, the outcome to match.
-one_run() {
-  rm -rf "$work/one"
-  mkdir "$work/one"
-  cp -- "$1" "$work/one/cert.der"
-  one_status=0
-  (cd "$work/one" && "$certlist" >"$work/one.out" 2>"$work/one.err") || one_status=$?
-}
-
-# sharded ARGUMENT...: the runner with these arguments; sets sharded_status.
-sharded() {
-  sharded_status=0
-  "$runner" "$@" >"$work/sharded.out" 2>"$work/sharded.err" || sharded_status=$?
-}
+# sharded ARGUMENT...: the runner with these arguments, its outcome in $work/sharded.*.
+sharded() { outcome "$work/sharded" "$runner" "$@"; }
 
 # Whatever the outcome, the runner leaves nothing in its temporary folder's parent.
 expect_no_leftovers() {
@@ -77,37 +50,14 @@ expect_no_leftovers() {
 
 # expect_as_one_run LABEL: the last sharded run ended as the last one run did.
 expect_as_one_run() {
-  local label=$1
-  checks=$((checks + 1))
-  if ((sharded_status != one_status)); then
-    fail "$label: status $sharded_status, one run $one_status;" \
-      "stderr: $(first_line "$work/sharded.err")"
-  fi
-  if ! cmp -s "$work/one.out" "$work/sharded.out"; then
-    fail "$label: standard output differs ($(wc -c <"$work/sharded.out") octets, one run" \
-      "$(wc -c <"$work/one.out"))"
-  fi
-  if [[ $(first_line "$work/sharded.err") != "$(first_line "$work/one.err")" ]]; then
-    fail "$label: first line of stderr \"$(first_line "$work/sharded.err")\"," \
-      "one run \"$(first_line "$work/one.err")\""
-  elif ! cmp -s "$work/one.err" "$work/sharded.err"; then
-    # The earliest failing shard's report is certlist's own, trace and all.
-    fail "$label: the report's trace differs from one run's"
-  fi
-  expect_no_leftovers "$label"
+  expect_same "$1" "$work/one" "$work/sharded"
+  expect_no_leftovers "$1"
 }
 
-# expect_refused LABEL FIRST_LINE: the last sharded run failed on its own account.
-expect_refused() {
-  local label=$1 expected=$2
-  checks=$((checks + 1))
-  ((sharded_status == 1)) || fail "$label: status $sharded_status, expected 1"
-  [[ ! -s $work/sharded.out ]] || fail "$label: $(wc -c <"$work/sharded.out") octets on stdout"
-  local line
-  line=$(first_line "$work/sharded.err")
-  # shellcheck disable=SC2053 # the expected line may be a pattern
-  [[ $line == $expected ]] || fail "$label: first line of stderr \"$line\", expected \"$expected\""
-  expect_no_leftovers "$label"
+# expect_runner_refused LABEL FIRST_LINE: the last sharded run failed on its own account.
+expect_runner_refused() {
+  expect_refused "$1" "$work/sharded" "$2"
+  expect_no_leftovers "$1"
 }
 
 # check_bundle LABEL BUNDLE SIZE...: split into shards of each SIZE; the first size runs one
@@ -115,7 +65,7 @@ expect_refused() {
 check_bundle() {
   local label=$1 bundle=$2
   shift 2
-  one_run "$bundle"
+  one_run "$bundle" "$work/one"
   local jobs=(--jobs 1)
   for size in "$@"; do
     sharded "${jobs[@]}" --shard-size "$size" "$bundle"
@@ -125,9 +75,6 @@ check_bundle() {
 }
 
 bundles=$work/bundles
-
-# Progress in the test's log, with the time taken so far.
-step() { echo "$1 (${SECONDS} s, $checks checks so far)"; }
 
 # --- Bundles, each split three ways ------------------------------------------------------------
 
@@ -188,20 +135,11 @@ check_bundle "$generated generated certificates" "$bundles/workload.der" 16K 1 1
 # --- Folders of shards, standard input, kept shards --------------------------------------------
 
 step "folders of shards, standard input, kept shards"
-# snapshot DIR: every file with its size, mode and digest, to see that nothing was written.
-snapshot() {
-  (
-    cd "$1"
-    find . -printf '%p %s %m\n' | LC_ALL=C sort
-    find . -type f -exec md5sum {} + | LC_ALL=C sort
-  )
-}
-
 for name in thirteen broken two-faults; do
   shards="$work/shards of $name"
   "$splitter" --shard-size 2K "$bundles/$name.der" "$shards"
   before=$(snapshot "$shards")
-  one_run "$bundles/$name.der"
+  one_run "$bundles/$name.der" "$work/one"
   sharded "$shards"
   expect_as_one_run "folder of shards of $name"
   [[ $(snapshot "$shards") == "$before" ]] || fail "folder of shards of $name: it was written to"
@@ -209,10 +147,10 @@ for name in thirteen broken two-faults; do
   expect_as_one_run "folder of shards of $name, given with a slash, --jobs 3"
 done
 
-one_run "$bundles/two-faults.der"
+one_run "$bundles/two-faults.der" "$work/one"
 sharded --shard-size 2K - <"$bundles/two-faults.der"
 expect_as_one_run "two faults from standard input"
-one_run "$bundles/thirteen.der"
+one_run "$bundles/thirteen.der" "$work/one"
 sharded --shard-size=1K --jobs=2 - <"$bundles/thirteen.der"
 expect_as_one_run "thirteen from standard input, options with ="
 
@@ -221,17 +159,15 @@ expect_as_one_run "thirteen from standard input, options with ="
 home=$work/home
 mkdir "$home"
 for name in thirteen two-faults; do
-  one_run "$bundles/$name.der"
-  sharded_status=0
-  HOME=$home "$runner" --sshlogin : --shard-size 2K "$bundles/$name.der" \
-    >"$work/sharded.out" 2>"$work/sharded.err" || sharded_status=$?
+  one_run "$bundles/$name.der" "$work/one"
+  HOME=$home sharded --sshlogin : --shard-size 2K "$bundles/$name.der"
   expect_as_one_run "$name, --sshlogin :"
   left=$(find "$home/.parallel/tmp" -mindepth 1 -maxdepth 1 ! -name sshlogin 2>/dev/null || true)
   [[ -z $left ]] || fail "$name, --sshlogin :: left behind: $left"
 done
 
 kept="$work/kept shards"
-one_run "$bundles/thirteen.der"
+one_run "$bundles/thirteen.der" "$work/one"
 sharded --keep-shards "$kept" --shard-size 2K "$bundles/thirteen.der"
 expect_as_one_run "thirteen, shards kept"
 [[ -f $kept/shards && -f $kept/000000000000/cert.der ]] || fail "kept shards: no manifest or shard"
@@ -264,50 +200,50 @@ incomplete="$work/incomplete"
 cp -r "$kept" "$incomplete"
 rm "$incomplete/shards"
 sharded "$incomplete"
-expect_refused "folder without a manifest" \
+expect_runner_refused "folder without a manifest" \
   "certlist-parallel: $incomplete: not a complete split (no shards manifest)"
 mkdir "$work/empty folder"
 sharded "$work/empty folder"
-expect_refused "empty folder" \
+expect_runner_refused "empty folder" \
   "certlist-parallel: $work/empty folder: not a complete split (no shards manifest)"
 
 cp -r "$kept" "$incomplete-2"
 rm -r "$incomplete-2/000000000002"
 sharded "$incomplete-2"
-expect_refused "a shard missing" "certlist-parallel: $incomplete-2: shard 000000000002 is missing"
+expect_runner_refused "a shard missing" "certlist-parallel: $incomplete-2: shard 000000000002 is missing"
 cp -r "$kept" "$incomplete-3"
 printf 'x' >>"$incomplete-3/000000000001/cert.der"
 sharded "$incomplete-3"
-expect_refused "a shard grown" \
+expect_runner_refused "a shard grown" \
   "certlist-parallel: $incomplete-3: the shards hold * octets, the manifest says *"
 cp -r "$kept" "$incomplete-4"
 printf 'certlist shards\ncount 3\n' >"$incomplete-4/shards"
 sharded "$incomplete-4"
-expect_refused "a manifest cut short" \
+expect_runner_refused "a manifest cut short" \
   "certlist-parallel: $incomplete-4/shards: not a shards manifest"
 
 sharded --jobs 0 "$bundles/example.der"
-expect_refused "--jobs 0" "certlist-parallel: --jobs: not a positive number of jobs: 0"
+expect_runner_refused "--jobs 0" "certlist-parallel: --jobs: not a positive number of jobs: 0"
 sharded --jobs 50% "$bundles/example.der"
-expect_refused "--jobs 50%" "certlist-parallel: --jobs: not a positive number of jobs: 50%"
+expect_runner_refused "--jobs 50%" "certlist-parallel: --jobs: not a positive number of jobs: 50%"
 sharded --jobs
-expect_refused "--jobs without a value" "certlist-parallel: --jobs needs a value"
+expect_runner_refused "--jobs without a value" "certlist-parallel: --jobs needs a value"
 sharded
-expect_refused "no bundle" "certlist-parallel: expected one BUNDLE or DIR, got 0"
+expect_runner_refused "no bundle" "certlist-parallel: expected one BUNDLE or DIR, got 0"
 sharded "$bundles/example.der" "$bundles/example.der"
-expect_refused "two bundles" "certlist-parallel: expected one BUNDLE or DIR, got 2"
+expect_runner_refused "two bundles" "certlist-parallel: expected one BUNDLE or DIR, got 2"
 sharded --frobnicate "$bundles/example.der"
-expect_refused "an unknown option" "certlist-parallel: unknown option: --frobnicate"
+expect_runner_refused "an unknown option" "certlist-parallel: unknown option: --frobnicate"
 sharded --shard-size 1K "$kept"
-expect_refused "a shard size for a folder of shards" \
+expect_runner_refused "a shard size for a folder of shards" \
   "certlist-parallel: --shard-size and --keep-shards apply to a BUNDLE*"
 sharded "$work/no such bundle"
-expect_refused "no such bundle" \
+expect_runner_refused "no such bundle" \
   "certlist-parallel: could not split $work/no such bundle into shards (certlist-split ended *"
 [[ $(sed -n 2p "$work/sharded.err") == "certlist-split: "* ]] ||
   fail "no such bundle: the splitter's message does not follow"
 sharded --keep-shards "$kept" "$bundles/example.der"
-expect_refused "kept shards into a folder that is not empty" "certlist-parallel: could not split *"
+expect_runner_refused "kept shards into a folder that is not empty" "certlist-parallel: could not split *"
 
 # A runner beside stand-ins for certlist: none at all, one killed by a signal in one shard, one
 # that exits with a status certlist never gives.
@@ -315,15 +251,13 @@ stand_ins=$work/stand-ins
 mkdir "$stand_ins"
 cp "$runner" "$splitter" "$stand_ins/"
 sharded_with_stand_in() {
-  sharded_status=0
-  PATH=/usr/bin:/bin "$stand_ins/certlist-parallel" "$@" \
-    >"$work/sharded.out" 2>"$work/sharded.err" || sharded_status=$?
+  PATH=/usr/bin:/bin outcome "$work/sharded" "$stand_ins/certlist-parallel" "$@"
 }
 if PATH=/usr/bin:/bin command -v certlist >/dev/null; then
-  echo "skipped: no certlist (one is installed on PATH)"
+  echo "not checked: no certlist (one is installed on PATH)"
 else
   sharded_with_stand_in "$bundles/thirteen.der"
-  expect_refused "no certlist" \
+  expect_runner_refused "no certlist" \
     "certlist-parallel: certlist not found beside certlist-parallel or on PATH"
 fi
 cat >"$stand_ins/certlist" <<'EOF'
@@ -334,15 +268,15 @@ exit 0
 EOF
 chmod +x "$stand_ins/certlist"
 sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
-expect_refused "certlist killed" \
+expect_runner_refused "certlist killed" \
   "certlist-parallel: shard 000000000001: certlist ended with status 137"
 printf '#!/bin/sh\nexit 3\n' >"$stand_ins/certlist"
 sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
-expect_refused "certlist ends with 3" \
+expect_runner_refused "certlist ends with 3" \
   "certlist-parallel: shard 000000000000: certlist ended with status 3"
 printf 'not a program\n' >"$stand_ins/certlist"
 sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
-expect_refused "certlist that cannot run" \
+expect_runner_refused "certlist that cannot run" \
   "certlist-parallel: shard 000000000000: certlist could not be run (status 127)"
 [[ $(sed -n 2p "$work/sharded.err") == *"not found"* ]] ||
   fail "certlist that cannot run: the shell's message does not follow"
@@ -381,5 +315,4 @@ for signal in TERM INT; do
 done
 set +m
 
-echo "sharded listing: $checks checks, $failures failed"
-((failures == 0))
+finish "sharded listing"
