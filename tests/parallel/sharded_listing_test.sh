@@ -174,6 +174,17 @@ expect_as_one_run "thirteen, shards kept"
 sharded "$kept"
 expect_as_one_run "thirteen, the kept shards listed again"
 
+# Standard input is read for "-" only: a bundle named or a folder of shards lists with it
+# closed, as some schedulers start their jobs; "-" then is refused.
+one_run "$bundles/thirteen.der" "$work/one"
+sharded "$kept" <&-
+expect_as_one_run "kept shards, standard input closed"
+sharded --shard-size 2K "$bundles/thirteen.der" <&-
+expect_as_one_run "thirteen, standard input closed"
+sharded - <&-
+expect_runner_refused "-, standard input closed" \
+  "certlist-parallel: standard input is closed: no bundle to read from -"
+
 # As with certlist, standard output lost (closed, or a reader that leaves after one octet) is no
 # failure: status 0 and nothing said.
 status=0
@@ -280,6 +291,34 @@ expect_runner_refused "certlist that cannot run" \
   "certlist-parallel: shard 000000000000: certlist could not be run (status 127)"
 [[ $(sed -n 2p "$work/sharded.err") == *"not found"* ]] ||
   fail "certlist that cannot run: the shell's message does not follow"
+
+# A held listing that cannot be read as it was written is a failure of the run, not a shorter
+# listing: a certlist beside the runner damages the first shard's listing while the last shard
+# runs (one job at a time), after which no octet may go out.
+cat >"$stand_ins/certlist" <<EOF
+#!/bin/sh
+case \$PWD in
+  */000000000005)
+    held=\$(find "\$TMPDIR" -path '*/000000000000.run/out' | head -n 1)
+    case \$DAMAGE in
+      removed) rm -- "\$held" ;;
+      folder) rm -- "\$held" && mkdir -- "\$held" ;;
+      shortened) sed -i '\$d' -- "\$held" ;;
+      unreadable) chmod 0 -- "\$held" ;;
+    esac
+    ;;
+esac
+exec "$certlist"
+EOF
+chmod +x "$stand_ins/certlist"
+for damage in removed folder shortened unreadable; do
+  if [[ $damage == unreadable ]] && (($(id -u) == 0)); then
+    echo "not checked: a listing made unreadable (root reads it all the same)"
+    continue
+  fi
+  DAMAGE=$damage sharded_with_stand_in --jobs 1 --shard-size 2K "$bundles/thirteen.der"
+  expect_runner_refused "held listing $damage" "certlist-parallel: shard 000000000000: its listing *"
+done
 
 step "interruptions"
 # Interrupted while the shards run: the stand-in waits, the runner gets SIGTERM or SIGINT. Job

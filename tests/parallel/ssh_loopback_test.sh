@@ -7,7 +7,8 @@
 # must equal one certlist run on the whole bundle; certlist must have run through sshd, and
 # nothing may be left behind in the home or temporary folder of either machine, or in a shard
 # folder given by the user. A login the remote refuses ends with the runner's own failure, and a
-# run terminated while a shard is on the remote machine leaves nothing there.
+# run ended by SIGTERM or SIGINT while a shard is on the remote machine leaves nothing there and
+# takes nothing of what its home held.
 #
 #   tests/parallel/ssh_loopback_test.sh BUILD_DIR
 #
@@ -227,9 +228,8 @@ check() {
   fi
   ((runs >= want)) || fail "$case_label: $runs commands through sshd ran certlist, want at least $want"
   local left
-  left=$(find "$remote_home" "$remote_tmp" -mindepth 1 \
-    ! -path "$remote_home/.parallel" ! -path "$remote_home/.parallel/tmp" | head -n 5)
-  [[ -z $left ]] || fail "$case_label: left behind on the remote machine: $(echo "$left" | tr '\n' ' ')"
+  left=$(left_behind "$remote_home" "$remote_tmp")
+  [[ -z $left ]] || fail "$case_label: left behind on the remote machine: $left"
   # GNU parallel keeps what it learnt of each machine in its home, as for any of its users.
   left=$(find "$local_home" "$local_tmp" -mindepth 1 ! -path "$local_home/.parallel" \
     ! -path "$local_home/.parallel/tmp" ! -path "$local_home/.parallel/tmp/sshlogin" \
@@ -268,33 +268,46 @@ left=$(left_behind "$remote_home" "$remote_tmp" "$local_tmp")
 [[ -z $left ]] || fail "$case_label: left behind: $left"
 case_done "$(grep -m 1 '^certlist-parallel: ' "$tmp/got.err")"
 
-# An interrupted run leaves nothing on the remote machine either: a runner beside a certlist that
-# takes its time is terminated while a shard lies in GNU parallel's work folder there.
-in_case "a run terminated while a shard was on the remote machine left nothing there"
+# An interrupted run leaves nothing on the remote machine either, and takes nothing of what was
+# there: a runner beside a certlist that takes its time gets SIGTERM or SIGINT while a shard is
+# on the remote machine, whose home holds a file and an empty GNU parallel folder of its user's.
+# Job control gives the runner a process group of its own, where SIGINT is not ignored as it
+# would be for a background job without.
 mkdir "$tmp/slow"
 cp "$runner" "$tmp/slow/certlist-parallel"
 ln -s "$splitter" "$tmp/slow/certlist-split"
 printf '#!/bin/sh\nsleep 5\nexec "%s"\n' "$certlist" >"$tmp/slow/certlist"
 chmod +x "$tmp/slow/certlist"
-HOME=$local_home TMPDIR=$local_tmp "$tmp/slow/certlist-parallel" --sshlogin "$ssh_login" \
-  "$tmp/shards-valid" >"$tmp/got.out" 2>"$tmp/got.err" </dev/null &
-runner_pid=$!
-for ((wait = 0; wait < 200; wait++)); do
-  [[ -z $(find "$remote_home/.parallel/tmp" -mindepth 2 -name cert.der 2>/dev/null) ]] || break
-  sleep 0.1
+set -m
+for signal in TERM INT; do
+  in_case "a run ended by SIG$signal while a shard was on the remote machine left nothing there"
+  mkdir -p "$remote_home/.parallel/tmp"
+  echo "the user's own" >"$remote_home/notes"
+  before=$(snapshot "$remote_home")
+  HOME=$local_home TMPDIR=$local_tmp "$tmp/slow/certlist-parallel" --sshlogin "$ssh_login" \
+    "$tmp/shards-valid" >"$tmp/got.out" 2>"$tmp/got.err" </dev/null &
+  runner_pid=$!
+  for ((wait = 0; wait < 200; wait++)); do
+    [[ -z $(find "$remote_home" -mindepth 3 -name cert.der 2>/dev/null) ]] || break
+    sleep 0.1
+  done
+  shard_there=$(find "$remote_home" -mindepth 3 -name cert.der 2>/dev/null | head -n 1)
+  kill -s "$signal" "$runner_pid"
+  status=0
+  wait "$runner_pid" || status=$?
+  checks=$((checks + 1))
+  [[ -n $shard_there ]] || fail "$case_label: no shard reached the remote machine before the signal"
+  ((status == 128 + $(kill -l "$signal"))) || fail "$case_label: exit status $status"
+  [[ ! -s $tmp/got.out ]] || fail "$case_label: $(wc -l <"$tmp/got.out") lines on standard output"
+  [[ $(snapshot "$remote_home") == "$before" ]] ||
+    fail "$case_label: the remote home changed:" \
+      "$(diff <(echo "$before") <(snapshot "$remote_home") | head -n 5 | tr '\n' ' ')"
+  left=$(left_behind "$remote_tmp" "$local_tmp")
+  [[ -z $left ]] || fail "$case_label: left behind: $left"
+  case_done
+  rm -rf "${remote_home:?}"/* "${remote_home:?}"/.[!.]*
 done
-shard_there=$(find "$remote_home/.parallel/tmp" -mindepth 2 -name cert.der 2>/dev/null | head -n 1)
-kill -TERM "$runner_pid"
-status=0
-wait "$runner_pid" || status=$?
-checks=$((checks + 1))
-[[ -n $shard_there ]] || fail "$case_label: no shard reached the remote machine before the signal"
-((status == 143)) || fail "$case_label: exit status $status, want 143 (terminated)"
-[[ ! -s $tmp/got.out ]] || fail "$case_label: $(wc -l <"$tmp/got.out") lines on standard output"
-left=$(find "$remote_home" "$remote_tmp" "$local_tmp" -mindepth 1 \
-  ! -path "$remote_home/.parallel" ! -path "$remote_home/.parallel/tmp" | head -n 5)
-[[ -z $left ]] || fail "$case_label: left behind: $(echo "$left" | tr '\n' ' ')"
-case_done
+set +m
 
 checks=$((checks + 1))
 grep -q "Accepted publickey for $(id -un) from 127.0.0.1" "$tmp/first.sshd.log" ||
