@@ -3,6 +3,9 @@
 # an archive split beforehand, and split plus runner from the bundle, with one job per core; then
 # the splitter alone against a plain cp of the same file to the same filesystem. A bare sharded
 # run (xargs starting one certlist per shard) shows what the cores give without GNU parallel.
+# What long runs add (each shard's verdict held and sealed, progress drawn, a run resumed with
+# every verdict held) is measured against the runner of BASELINE (a git revision, default main),
+# on the same archive.
 # The programs alternate, output goes to a file, and every listing must equal certlist's octet
 # for octet. Prints medians of wall time, MB per second, the ratios to certlist (listing rows)
 # and to cp (splitter row) and processor seconds, with the load average before and after: the
@@ -12,7 +15,8 @@
 # run-throughput.sh, default 64), JOBS (default: the number of cores), SHARD_SIZE (default 16M
 # up to 200,000 certificates, 64M above), WORK (where the workloads, shards and outputs go,
 # default build-bench/sharded; 1,000,000 certificates take 1.5 GB, and up to three times that
-# while it runs), KEEP=1 keeps the workloads and the split archives for a later run.
+# while it runs), KEEP=1 keeps the workloads and the split archives for a later run, BASELINE
+# (default main).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
@@ -32,7 +36,7 @@ runner=$(pwd)/$build/certlist-parallel
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 cleanup() {
-  rm -rf "$work/run" "$work/tmp" "$work/bare" "$work/split-out" "$work/copy.der" "$work"/*.out \
+  rm -rf "$work/run" "$work/tmp" "$work/bare" "$work/baseline" "$work/split-out" "$work/copy.der" "$work"/*.out \
     "$work"/*.seconds "$work"/*.cpu "$work/times"
   [ "${KEEP:-0}" = 1 ] || rm -rf "$work"/cert-*.der "$work"/shards-*
 }
@@ -40,6 +44,12 @@ trap cleanup EXIT
 # The runner's temporary shards land beside the workload, not on another filesystem.
 mkdir -p "$work/tmp" "$work/run"
 export TMPDIR=$work/tmp
+# The runner before: beside the same certlist and splitter.
+baseline=${BASELINE:-main}
+mkdir -p "$work/baseline"
+git show "$baseline:parallel/certlist-parallel" >"$work/baseline/certlist-parallel"
+chmod +x "$work/baseline/certlist-parallel"
+ln -sf "$tool" "$split" "$work/baseline/"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -72,7 +82,8 @@ bareShards() {
 }
 
 echo "jobs: $jobs of $(nproc) cores; load average $(load) (1, 5, 15 min) before"
-echo "ratio: median wall time / certlist's (listing rows), / cp's (split row); cpu s: user + system"
+echo "ratio: median wall time / certlist's (listing rows), / cp's (split row), / the $baseline" \
+  "runner's (held, progress and resumed rows); cpu s: user + system"
 printf '%-9s %8s %-6s %7s %-13s %9s %8s %7s %8s\n' certs "file MB" shard shards program "median s" \
   "MB/s" ratio "cpu s"
 for count in "${counts[@]}"; do
@@ -91,7 +102,7 @@ for count in "${counts[@]}"; do
   rm -f "$work"/*.seconds "$work"/*.cpu
   for ((run = 0; run < runs; run++)); do
     # Rotate which goes first, so none always runs on a just-warmed machine.
-    names=(certlist bare-shards sharded split+runner cp split)
+    names=(certlist bare-shards sharded split+runner cp split "$baseline" held progress resumed)
     shift=$((run % ${#names[@]}))
     order=("${names[@]:shift}" "${names[@]:0:shift}")
     for name in "${order[@]}"; do
@@ -101,9 +112,23 @@ for count in "${counts[@]}"; do
           measure "$work/runner.out" "$work/$name.seconds" bareShards "$shards"
           cmp -s "$work/certlist.out" "$work/runner.out" || { echo "xargs on $shards: listing differs" >&2; exit 1; }
           ;;
-        sharded)
+        sharded | held | progress | "$baseline")
+          # Every shard listed: no verdict held from an earlier run. "sharded" and "held" are the
+          # same command, one row beside certlist, one beside the runner before.
+          rm -rf "$shards/results"
+          runner_used=$runner
+          options=()
+          [ "$name" != "$baseline" ] || runner_used=$work/baseline/certlist-parallel
+          [ "$name" != progress ] || options=(--progress)
+          measure "$work/runner.out" "$work/$name.seconds" "$runner_used" "${options[@]}" --jobs "$jobs" "$shards" \
+            2>/dev/null
+          cmp -s "$work/certlist.out" "$work/runner.out" || { echo "$name on $shards: listing differs" >&2; exit 1; }
+          ;;
+        resumed)
+          # Every verdict held: the run checks them all and writes the listing.
+          [ -d "$shards/results" ] || "$runner" --jobs "$jobs" "$shards" >/dev/null
           measure "$work/runner.out" "$work/$name.seconds" "$runner" --jobs "$jobs" "$shards"
-          cmp -s "$work/certlist.out" "$work/runner.out" || { echo "runner on $shards: listing differs" >&2; exit 1; }
+          cmp -s "$work/certlist.out" "$work/runner.out" || { echo "resumed on $shards: listing differs" >&2; exit 1; }
           ;;
         split+runner)
           measure "$work/runner.out" "$work/$name.seconds" "$runner" --jobs "$jobs" --shard-size "$shardSize" "$input"
@@ -122,10 +147,13 @@ for count in "${counts[@]}"; do
       esac
     done
   done
-  for name in certlist bare-shards sharded split+runner cp split; do
+  for name in certlist bare-shards sharded split+runner cp split "$baseline" held progress resumed; do
     seconds=$(median <"$work/$name.seconds")
     base=certlist
-    case $name in cp | split) base="cp" ;; esac
+    case $name in
+      cp | split) base="cp" ;;
+      held | progress | resumed) base=$baseline ;;
+    esac
     baseSeconds=$(median <"$work/$base.seconds")
     cpu=$(median <"$work/$name.cpu")
     awk -v count="$count" -v size="$size" -v shard="$shardSize" -v shards="$shardCount" -v name="$name" \

@@ -121,12 +121,15 @@ expect_refused() {
   [[ $line == $expected ]] || fail "$label: first line of stderr \"$line\", expected \"$expected\""
 }
 
-# snapshot DIR: every file with its type, size, mode and digest, to see what was written.
+# snapshot DIR [SKIP]: every file with its type, size, mode and digest, to see what was
+# written; SKIP, a name in DIR, left out.
 snapshot() {
   (
     cd "$1"
-    find . -printf '%p %y %s %m\n' | LC_ALL=C sort
-    find . -type f -exec md5sum {} + | LC_ALL=C sort
+    local skip=(-false)
+    [[ -z ${2:-} ]] || skip=(-path "./$2")
+    find . \( "${skip[@]}" -prune \) -o -printf '%p %y %s %m\n' | LC_ALL=C sort
+    find . \( "${skip[@]}" -prune \) -o -type f -exec md5sum {} + | LC_ALL=C sort
   )
 }
 

@@ -6,9 +6,13 @@
 # corpus, a generated bundle of 3,000 certificates, an empty file, and faults placed in the
 # first, a middle and the last shard; each split into shards of one octet (a certificate
 # each), of a few certificates, and of more than the whole file. Then the runner's own
-# behaviour: a folder of shards listed as it is and left untouched, standard input, kept
-# shards, a folder without its manifest refused, usage and infrastructure failures (exit 1),
-# and the temporary folder gone after every run, an interrupted one included.
+# behaviour: a folder of shards listed as it is (only its results/ written), standard input
+# (closed too), kept shards, a folder without its manifest refused, usage and infrastructure
+# failures (exit 1), a held listing damaged before it is written; held verdicts: a run
+# terminated and resumed (no shard listed twice, counted by a certlist beside the runner that
+# logs its shards), verdicts tampered with listed again, a failing shard listed once, a job
+# tried again; progress in a terminal (script(1)) and not in a file; and the temporary folder
+# gone after every run, an interrupted one included.
 #
 #   tests/sharding/sharded_listing_test.sh BUILD_DIR MAKE_WORKLOAD [--sanitized]
 #
@@ -142,7 +146,8 @@ for name in thirteen broken two-faults; do
   one_run "$bundles/$name.der" "$work/one"
   sharded "$shards"
   expect_as_one_run "folder of shards of $name"
-  [[ $(snapshot "$shards") == "$before" ]] || fail "folder of shards of $name: it was written to"
+  # The verdicts are held beside the shards, in results/; nothing else is written there.
+  [[ $(snapshot "$shards" results) == "$before" ]] || fail "folder of shards of $name: it was written to"
   sharded --jobs 3 "$shards/"
   expect_as_one_run "folder of shards of $name, given with a slash, --jobs 3"
 done
@@ -253,7 +258,13 @@ expect_runner_refused "no such bundle" \
   "certlist-parallel: could not split $work/no such bundle into shards (certlist-split ended *"
 [[ $(sed -n 2p "$work/sharded.err") == "certlist-split: "* ]] ||
   fail "no such bundle: the splitter's message does not follow"
+# Kept shards of another bundle are not taken for this one's; a folder that is not empty and
+# holds no split is not split into.
 sharded --keep-shards "$kept" "$bundles/example.der"
+expect_runner_refused "kept shards of another bundle" \
+  "certlist-parallel: could not split $bundles/example.der into shards: *"
+mkdir "$work/not empty" && : >"$work/not empty/a file"
+sharded --keep-shards "$work/not empty" "$bundles/example.der"
 expect_runner_refused "kept shards into a folder that is not empty" "certlist-parallel: could not split *"
 
 # A runner beside stand-ins for certlist: none at all, one killed by a signal in one shard, one
@@ -319,6 +330,144 @@ for damage in removed folder shortened unreadable; do
   DAMAGE=$damage sharded_with_stand_in --jobs 1 --shard-size 2K "$bundles/thirteen.der"
   expect_runner_refused "held listing $damage" "certlist-parallel: shard 000000000000: its listing *"
 done
+
+step "held verdicts, resumed runs, tries again"
+# A certlist beside the runner that logs the shard it lists, taking SLOW seconds first.
+cat >"$stand_ins/certlist" <<EOF
+#!/bin/sh
+echo "\${PWD##*/}" >>"$work/runs.log"
+[ -z "\$SLOW" ] || sleep "\$SLOW"
+exec "$certlist"
+EOF
+chmod +x "$stand_ins/certlist"
+# runs: the shards listed since the last call, one name a line, sorted.
+runs() {
+  LC_ALL=C sort -- "$work/runs.log"
+  : >"$work/runs.log"
+}
+: >"$work/runs.log"
+# held FOLDER: the shards with a held record.
+held() { (cd "$1/results" && find . -mindepth 2 -name status | sed 's|^\./||; s|\.run/status$||' | LC_ALL=C sort); }
+
+# Terminated after a few shards (one at a time, a third of a second each), then the same
+# command again: the listing of one run, and no shard listed twice. Once more: nothing listed.
+resumed="$work/resumed shards"
+one_run "$bundles/thirteen.der" "$work/one"
+set -m
+SLOW=0.3 PATH=/usr/bin:/bin "$stand_ins/certlist-parallel" --jobs 1 --keep-shards "$resumed" \
+  --shard-size 1K "$bundles/thirteen.der" >/dev/null 2>&1 &
+pid=$!
+for ((tries = 0; tries < 200; tries++)); do
+  (($(find "$resumed/results" -name status 2>/dev/null | wc -l) < 3)) || break
+  sleep 0.05
+done
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+set +m
+checks=$((checks + 1))
+((status == 143)) || fail "terminated run: status $status"
+listed_before=$(held "$resumed")
+: >"$work/runs.log"
+sharded_with_stand_in --jobs 1 --keep-shards "$resumed" --shard-size 1K "$bundles/thirteen.der"
+expect_as_one_run "thirteen, resumed after SIGTERM"
+listed_again=$(comm -12 <(echo "$listed_before") <(runs))
+checks=$((checks + 1))
+[[ -n $listed_before && -z $listed_again ]] ||
+  fail "resumed run: held before: $listed_before; listed again: $listed_again"
+[[ $(held "$resumed") == "$(seq -f '%012.0f' 0 8)" ]] ||
+  fail "resumed run: not every shard's verdict is held: $(held "$resumed" | tr '\n' ' ')"
+sharded_with_stand_in --keep-shards "$resumed" "$bundles/thirteen.der"
+expect_as_one_run "thirteen, the same command once more"
+checks=$((checks + 1))
+[[ -z $(runs) ]] || fail "a run with every verdict held listed shards again"
+
+# Held verdicts that do not match what is there now are listed again, and only they: a listing
+# changed in one octet, a report made a folder, a record cut short, a shard written anew.
+cd "$resumed"
+printf 'X' | dd of=results/000000000001.run/out bs=1 seek=3 conv=notrunc status=none
+rm results/000000000003.run/err && mkdir results/000000000003.run/err
+head -c 5 results/000000000005.run/status >results/status.part
+mv results/status.part results/000000000005.run/status
+cp 000000000007/cert.der shard.new && mv shard.new 000000000007/cert.der
+cd - >/dev/null
+sharded_with_stand_in "$resumed"
+expect_as_one_run "thirteen, held verdicts tampered with"
+checks=$((checks + 1))
+[[ $(runs | tr '\n' ' ') == "000000000001 000000000003 000000000005 000000000007 " ]] ||
+  fail "tampered verdicts: listed again: $(runs | tr '\n' ' ')"
+
+# A failing shard's verdict is final: listed once, held, and the report comes from it again.
+resumed_failing="$work/resumed failing shards"
+one_run "$bundles/two-faults.der" "$work/one"
+sharded_with_stand_in --jobs 1 --keep-shards "$resumed_failing" --shard-size 1K \
+  "$bundles/two-faults.der"
+expect_as_one_run "two faults, shards kept"
+checks=$((checks + 1))
+[[ -z $(runs | uniq -d) ]] || fail "two faults: a shard was listed twice"
+sharded_with_stand_in --jobs 1 --keep-shards "$resumed_failing" "$bundles/two-faults.der"
+expect_as_one_run "two faults, the same command again"
+checks=$((checks + 1))
+[[ -z $(runs) ]] || fail "two faults: shards listed again"
+
+# A job that fails for want of its machine (here: certlist killed once, in its first try of
+# the second shard) is tried again, by default up to twice more; with --retries 0 not at all.
+cat >"$stand_ins/certlist" <<EOF
+#!/bin/sh
+echo "\${PWD##*/}" >>"$work/runs.log"
+case \$PWD in
+  */000000000001) [ -e "$work/killed" ] || { : >"$work/killed"; kill -KILL \$\$; } ;;
+esac
+exec "$certlist"
+EOF
+one_run "$bundles/thirteen.der" "$work/one"
+rm -f "$work/killed"
+sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
+expect_as_one_run "certlist killed once, tried again"
+checks=$((checks + 1))
+[[ $(runs | grep -c 000000000001) == 2 ]] || fail "certlist killed once: not tried twice"
+rm -f "$work/killed"
+sharded_with_stand_in --retries 0 --shard-size 2K "$bundles/thirteen.der"
+expect_runner_refused "certlist killed once, --retries 0" \
+  "certlist-parallel: shard 000000000001: certlist ended with status 137"
+runs >/dev/null
+
+step "progress"
+# In a terminal (script(1) gives a pseudo-terminal) the split and the listing show their
+# progress on standard error; --quiet shows none; a file gets none unless --progress asks. A
+# failure's report still starts on a line of its own.
+if ! command -v script >/dev/null; then
+  echo "not checked: progress in a terminal (no script(1), package bsdutils)"
+else
+  one_run "$bundles/thirteen.der" "$work/one"
+  for quiet in "" --quiet; do
+    label="progress in a terminal${quiet:+, $quiet}"
+    printf -v command '%q ' "$runner" $quiet --shard-size 1K "$bundles/thirteen.der"
+    script -q -e -c "$command >$(printf %q "$work/sharded.out")" /dev/null \
+      >"$work/terminal" </dev/null && echo 0 >"$work/sharded.status" ||
+      echo $? >"$work/sharded.status"
+    : >"$work/sharded.err"
+    expect_as_one_run "$label"
+    checks=$((checks + 1))
+    if [[ -z $quiet ]]; then
+      grep -q 'certlist-parallel: splitting: .* (100%), done\.' "$work/terminal" &&
+        grep -q 'certlist-parallel: listing: 9 of 9 shards (100%), done\.' "$work/terminal" ||
+        fail "$label: no progress seen: $(tr '\r\033' '|~' <"$work/terminal" | head -c 300)"
+    else
+      [[ ! -s $work/terminal ]] || fail "$label: $(tr '\r\033' '|~' <"$work/terminal" | head -c 300)"
+    fi
+  done
+fi
+one_run "$bundles/two-faults.der" "$work/one"
+sharded --progress --shard-size 1K "$bundles/two-faults.der"
+checks=$((checks + 1))
+grep -q 'certlist-parallel: listing: ' "$work/sharded.err" ||
+  fail "--progress, standard error a file: no progress there"
+# The report follows the progress line's end whole, from the start of a line.
+report_size=$(wc -c <"$work/one.err")
+[[ $(tail -c "$report_size" "$work/sharded.err") == "$(<"$work/one.err")" &&
+  $(tail -c "$((report_size + 1))" "$work/sharded.err" | head -c 1 | tr '\n' N) == N ]] ||
+  fail "--progress: the report is not whole on lines of its own"
 
 step "interruptions"
 # Interrupted while the shards run: the stand-in waits, the runner gets SIGTERM or SIGINT. Job

@@ -6,9 +6,11 @@
 # then with this machine as well) the runner's standard output, standard error and exit status
 # must equal one certlist run on the whole bundle; certlist must have run through sshd, and
 # nothing may be left behind in the home or temporary folder of either machine, or in a shard
-# folder given by the user. A login the remote refuses ends with the runner's own failure, and a
-# run ended by SIGTERM or SIGINT while a shard is on the remote machine leaves nothing there and
-# takes nothing of what its home held.
+# folder given by the user but the verdicts held in its results/. A login the remote refuses
+# ends with the runner's own failure, and a run ended by SIGTERM or SIGINT while a shard is on
+# the remote machine leaves nothing there and takes nothing of what its home held. A second
+# machine lost while it lists costs nothing but time: its shards are tried again on the first
+# (with --retries 0: the runner's own failure).
 #
 #   tests/parallel/ssh_loopback_test.sh BUILD_DIR
 #
@@ -48,11 +50,12 @@ echo "certlist-loopback $(cat "$tmp/keys/host.pub")" >"$tmp/keys/known_hosts"
 # Privilege separation needs its folder when sshd runs as root.
 (($(id -u) != 0)) || mkdir -p /run/sshd
 
-# start_sshd NAME: an sshd on a free port of 127.0.0.1 (random ones are tried until sshd
-# listens on one), its process number in NAME.pid, and the ssh login "ssh -F NAME.config
-# certlist-loopback" to it in sshd_login. Returns 1 when none starts.
+# start_sshd NAME [HOME]: an sshd on a free port of 127.0.0.1 (random ones are tried until sshd
+# listens on one) whose logins have HOME (default: remote_home), its process number in
+# NAME.pid, and the ssh login "ssh -F NAME.config certlist-loopback" to it in sshd_login.
+# Returns 1 when none starts.
 start_sshd() {
-  local name=$1 port attempt wait
+  local name=$1 home=${2:-$remote_home} port attempt wait
   for ((attempt = 0; attempt < 10; attempt++)); do
     port=$((20000 + RANDOM % 40000))
     cat >"$tmp/$name.sshd_config" <<EOF
@@ -69,7 +72,7 @@ PermitRootLogin prohibit-password
 UsePAM no
 MaxStartups 100
 LogLevel VERBOSE
-SetEnv HOME=$remote_home TMPDIR=$remote_tmp
+SetEnv HOME=$home TMPDIR=$remote_tmp
 ForceCommand printf '%s\\n' "\$SSH_ORIGINAL_COMMAND" >>"$tmp/commands.log"; cd "\$HOME" && exec "\$SHELL" -c "\$SSH_ORIGINAL_COMMAND"
 EOF
     : >"$tmp/$name.sshd.log"
@@ -175,8 +178,10 @@ for name in valid failing; do
   "$splitter" --shard-size "$shard_size" "$tmp/$name.der" "$tmp/shards-$name"
   count=$(sed -n 's/^count //p' "$tmp/shards-$name/shards")
   ((count >= 4)) || give_up "$name: $count shards of $shard_size, want several"
+  # Before and after: the file names and contents of the user's shard folder, where the
+  # runner holds its verdicts in results/ (removed after each case) unless, as here where the
+  # test does not run as root, it cannot write there.
   chmod -R a-w "$tmp/shards-$name"
-  # Before and after: the file names and contents of the user's shard folder.
   snapshot "$tmp/shards-$name" >"$tmp/shards-$name.before"
 done
 
@@ -211,6 +216,9 @@ run_remote() {
   HOME=$local_home TMPDIR=$local_tmp outcome "$tmp/got" timeout 300 "$@" </dev/null
 }
 
+# forget_verdicts: the next run lists every shard again.
+forget_verdicts() { rm -rf "$tmp"/shards-*/results; }
+
 check() {
   local name=$1 form=$2 argument=$3 machines=$4
   in_case "$name bundle as $form, $machines"
@@ -236,12 +244,13 @@ check() {
     ! -path "$local_home/.parallel/tmp/sshlogin/*" | head -n 5)
   [[ -z $left ]] || fail "$case_label: left behind on this machine: $(echo "$left" | tr '\n' ' ')"
   if [[ $form == "split folder" ]]; then
-    snapshot "$tmp/shards-$name" >"$tmp/shards-$name.after"
+    snapshot "$tmp/shards-$name" results >"$tmp/shards-$name.after"
     cmp -s "$tmp/shards-$name.before" "$tmp/shards-$name.after" ||
       fail "$case_label: the given shard folder changed:" \
         "$(diff "$tmp/shards-$name.before" "$tmp/shards-$name.after" | head -n 5 | tr '\n' ' ')"
   fi
   case_done "$runs certlist runs through sshd"
+  forget_verdicts
   rm -rf "${remote_home:?}"/* "${remote_home:?}"/.[!.]* "${remote_tmp:?}"/* "${local_tmp:?}"/* \
     "${local_home:?}"/.[!.]*
 }
@@ -267,6 +276,7 @@ expect_refused "$case_label" "$tmp/got" "certlist-parallel: *"
 left=$(left_behind "$remote_home" "$remote_tmp" "$local_tmp")
 [[ -z $left ]] || fail "$case_label: left behind: $left"
 case_done "$(grep -m 1 '^certlist-parallel: ' "$tmp/got.err")"
+forget_verdicts
 
 # An interrupted run leaves nothing on the remote machine either, and takes nothing of what was
 # there: a runner beside a certlist that takes its time gets SIGTERM or SIGINT while a shard is
@@ -306,8 +316,44 @@ for signal in TERM INT; do
   [[ -z $left ]] || fail "$case_label: left behind: $left"
   case_done
   rm -rf "${remote_home:?}"/* "${remote_home:?}"/.[!.]*
+  forget_verdicts
 done
 set +m
+
+# A machine lost in the middle of a run: a second sshd, with a home of its own, stopped and its
+# connection cut once a shard is being listed there. What it held is tried again on the first:
+# the listing of one run; with --retries 0, the runner's own failure.
+second_home=$tmp/second-home
+mkdir "$second_home"
+printf '#!/bin/sh\nsleep 1\nexec "%s"\n' "$certlist" >"$tmp/slow/certlist"
+for retries in 2 0; do
+  in_case "the second machine lost while it lists, --retries $retries"
+  start_sshd second "$second_home" || give_up "a second sshd does not start"
+  HOME=$local_home TMPDIR=$local_tmp "$tmp/slow/certlist-parallel" --jobs 1 --retries "$retries" \
+    --sshlogin "$ssh_login" --sshlogin "$sshd_login" "$tmp/shards-valid" \
+    >"$tmp/got.out" 2>"$tmp/got.err" </dev/null &
+  runner_pid=$!
+  for ((wait = 0; wait < 200; wait++)); do
+    [[ -z $(find "$second_home" -mindepth 3 -name cert.der 2>/dev/null) ]] || break
+    sleep 0.1
+  done
+  [[ -n $(find "$second_home" -mindepth 3 -name cert.der 2>/dev/null) ]] ||
+    fail "$case_label: no shard reached the second machine"
+  stop_sshd second
+  status=0
+  wait "$runner_pid" || status=$?
+  echo "$status" >"$tmp/got.status"
+  if ((retries > 0)); then
+    expect_same "$case_label" "$tmp/expected-valid" "$tmp/got"
+  else
+    expect_refused "$case_label" "$tmp/got" "certlist-parallel: shard *"
+  fi
+  left=$(left_behind "$remote_home" "$remote_tmp" "$local_tmp")
+  [[ -z $left ]] || fail "$case_label: left behind: $left"
+  case_done
+  rm -rf "${second_home:?}"/* "${second_home:?}"/.[!.]*
+  forget_verdicts
+done
 
 checks=$((checks + 1))
 grep -q "Accepted publickey for $(id -un) from 127.0.0.1" "$tmp/first.sshd.log" ||
