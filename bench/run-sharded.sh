@@ -4,7 +4,9 @@
 # the splitter alone against a plain cp of the same file to the same filesystem, and against cp
 # followed by a sync of the copy (cp+sync), since the splitter flushes every shard and the
 # manifest to the storage device before it reports success. A bare sharded run (xargs starting
-# one certlist per shard) shows what the cores give without GNU parallel.
+# one certlist per shard) shows what the cores give without GNU parallel. What long runs add
+# (each shard's verdict held and sealed, progress drawn, a run resumed with every verdict held)
+# is measured against the runner of BASELINE, on the same archive.
 # The programs alternate, output goes to a file, and every listing must equal certlist's octet
 # for octet. Prints medians of wall time, MB per second, the ratios to certlist (listing rows)
 # and to cp (splitter row) and processor seconds, with the load average before and after: the
@@ -17,7 +19,9 @@
 # 1.5 GB, and up to three times that while it runs), KEEP=1 keeps the workloads and the split
 # archives for a later run, PROGRAMS (the rows to measure, default all: "certlist bare-shards
 # sharded split+runner cp cp+sync split"; "cp cp+sync split" times the splitter alone, as for
-# thousands of one-certificate shards, which GNU parallel would take long to list).
+# thousands of one-certificate shards, which GNU parallel would take long to list; the long-run
+# rows are "BASELINE held progress resumed"), BASELINE (a git revision whose runner the long-run
+# rows are measured against, default d15411e, the runner before held verdicts and progress).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
@@ -27,9 +31,18 @@ jobs=${JOBS:-$(nproc)}
 build="build-bench"
 work=${WORK:-$build/sharded}
 counts=("$@")
-read -r -a programs <<<"${PROGRAMS:-certlist bare-shards sharded split+runner cp cp+sync split}"
+# The runner before: beside the same certlist and splitter.
+baseline=${BASELINE:-d15411e}
+read -r -a programs <<<"${PROGRAMS:-certlist bare-shards sharded split+runner cp cp+sync split $baseline held progress resumed}"
 # Each row's ratio is to certlist (listing rows) or to cp (copy and split rows).
-baseOf() { case $1 in cp | cp+sync | split) echo cp ;; *) echo certlist ;; esac; }
+# Each long-run row's ratio is to the runner of BASELINE.
+baseOf() {
+  case $1 in
+    cp | cp+sync | split) echo cp ;;
+    held | progress | resumed) echo "$baseline" ;;
+    *) echo certlist ;;
+  esac
+}
 for name in "${programs[@]}"; do
   [[ " ${programs[*]} " == *" $(baseOf "$name") "* ]] ||
     { echo "PROGRAMS: $name is measured against $(baseOf "$name"), which is missing" >&2; exit 2; }
@@ -44,7 +57,7 @@ runner=$(pwd)/$build/certlist-parallel
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 cleanup() {
-  rm -rf "$work/run" "$work/tmp" "$work/bare" "$work/split-out" "$work/copy.der" "$work"/*.out \
+  rm -rf "$work/run" "$work/tmp" "$work/bare" "$work/baseline" "$work/split-out" "$work/copy.der" "$work"/*.out \
     "$work"/*.seconds "$work"/*.cpu "$work/times"
   [ "${KEEP:-0}" = 1 ] || rm -rf "$work"/cert-*.der "$work"/shards-*
 }
@@ -52,6 +65,10 @@ trap cleanup EXIT
 # The runner's temporary shards land beside the workload, not on another filesystem.
 mkdir -p "$work/tmp" "$work/run"
 export TMPDIR=$work/tmp
+mkdir -p "$work/baseline"
+git show "$baseline:parallel/certlist-parallel" >"$work/baseline/certlist-parallel"
+chmod +x "$work/baseline/certlist-parallel"
+ln -sf "$tool" "$split" "$work/baseline/"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -88,7 +105,8 @@ bareShards() {
 }
 
 echo "jobs: $jobs of $(nproc) cores; load average $(load) (1, 5, 15 min) before"
-echo "ratio: median wall time / certlist's (listing rows), / cp's (cp+sync, split); cpu s: user + system"
+echo "ratio: median wall time / certlist's (listing rows), / cp's (cp+sync, split), / the $baseline" \
+  "runner's (held, progress and resumed rows); cpu s: user + system"
 printf '%-9s %8s %-6s %7s %-13s %9s %8s %7s %8s\n' certs "file MB" shard shards program "median s" \
   "MB/s" ratio "cpu s"
 for count in "${counts[@]}"; do
@@ -117,9 +135,23 @@ for count in "${counts[@]}"; do
           measure "$work/runner.out" "$work/$name.seconds" bareShards "$shards"
           cmp -s "$work/certlist.out" "$work/runner.out" || { echo "xargs on $shards: listing differs" >&2; exit 1; }
           ;;
-        sharded)
+        sharded | held | progress | "$baseline")
+          # Every shard listed: no verdict held from an earlier run. "sharded" and "held" are the
+          # same command, one row beside certlist, one beside the runner before.
+          rm -rf "$shards/results"
+          runner_used=$runner
+          options=()
+          [ "$name" != "$baseline" ] || runner_used=$work/baseline/certlist-parallel
+          [ "$name" != progress ] || options=(--progress)
+          measure "$work/runner.out" "$work/$name.seconds" "$runner_used" "${options[@]}" --jobs "$jobs" "$shards" \
+            2>/dev/null
+          cmp -s "$work/certlist.out" "$work/runner.out" || { echo "$name on $shards: listing differs" >&2; exit 1; }
+          ;;
+        resumed)
+          # Every verdict held: the run checks them all and writes the listing.
+          [ -d "$shards/results" ] || "$runner" --jobs "$jobs" "$shards" >/dev/null
           measure "$work/runner.out" "$work/$name.seconds" "$runner" --jobs "$jobs" "$shards"
-          cmp -s "$work/certlist.out" "$work/runner.out" || { echo "runner on $shards: listing differs" >&2; exit 1; }
+          cmp -s "$work/certlist.out" "$work/runner.out" || { echo "resumed on $shards: listing differs" >&2; exit 1; }
           ;;
         split+runner)
           measure "$work/runner.out" "$work/$name.seconds" "$runner" --jobs "$jobs" --shard-size "$shardSize" "$input"

@@ -1,0 +1,361 @@
+#!/usr/bin/env bash
+# The shard runner across machines: GNU parallel reaches a second machine through an sshd that
+# this test starts on 127.0.0.1, with a throwaway host key, client key and home folder of its
+# own. For each case (a valid bundle and one with faults in a middle and a later shard, given as
+# a file and as a folder split beforehand, with only that ssh login so that no shard runs here,
+# then with this machine as well) the runner's standard output, standard error and exit status
+# must equal one certlist run on the whole bundle; certlist must have run through sshd, and
+# nothing may be left behind in the home or temporary folder of either machine, or in a shard
+# folder given by the user but the verdicts held in its results/. A login the remote refuses
+# ends with the runner's own failure, and a run ended by SIGTERM or SIGINT while a shard is on
+# the remote machine leaves nothing there and takes nothing of what its home held. A second
+# machine lost while it lists costs nothing but time: its shards are tried again on the first
+# (with --retries 0: the runner's own failure).
+#
+#   tests/parallel/ssh_loopback_test.sh BUILD_DIR
+#
+# Skipped (77) where there is no sshd or it does not start.
+set -euo pipefail
+
+if (($# != 1)); then
+  echo "usage: $0 BUILD_DIR" >&2
+  exit 64
+fi
+# shellcheck source=tests/parallel/harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+programs_under_test "$1"
+
+sshd=/usr/sbin/sshd
+[[ -x $sshd ]] || skip "$sshd not installed (package openssh-server)"
+{ command -v ssh && command -v ssh-keygen; } >/dev/null ||
+  skip "ssh or ssh-keygen not installed (package openssh-client)"
+# Not a skip: the runner cannot move shards without it, on either machine.
+command -v rsync >/dev/null || give_up "rsync not installed: GNU parallel moves files over ssh with it"
+
+# A short path: the ssh connection's socket lies in it.
+make_scratch /tmp
+tmp=$scratch
+
+# The second machine: its own home and temporary folder. Every command it is given is logged
+# before it runs, in the home it logs in to.
+remote_home=$tmp/remote-home
+remote_tmp=$tmp/remote-tmp
+local_tmp=$tmp/local-tmp
+local_home=$tmp/local-home
+mkdir -p "$remote_home" "$remote_tmp" "$local_tmp" "$local_home" "$tmp/keys"
+ssh-keygen -q -t ed25519 -N '' -C certlist-loopback-host -f "$tmp/keys/host" </dev/null
+ssh-keygen -q -t ed25519 -N '' -C certlist-loopback-client -f "$tmp/keys/client" </dev/null
+cp "$tmp/keys/client.pub" "$tmp/keys/authorized_keys"
+echo "certlist-loopback $(cat "$tmp/keys/host.pub")" >"$tmp/keys/known_hosts"
+# Privilege separation needs its folder when sshd runs as root.
+(($(id -u) != 0)) || mkdir -p /run/sshd
+
+# start_sshd NAME [HOME]: an sshd on a free port of 127.0.0.1 (random ones are tried until sshd
+# listens on one) whose logins have HOME (default: remote_home), its process number in
+# NAME.pid, and the ssh login "ssh -F NAME.config certlist-loopback" to it in sshd_login.
+# Returns 1 when none starts.
+start_sshd() {
+  local name=$1 home=${2:-$remote_home} port attempt wait
+  for ((attempt = 0; attempt < 10; attempt++)); do
+    port=$((20000 + RANDOM % 40000))
+    cat >"$tmp/$name.sshd_config" <<EOF
+ListenAddress 127.0.0.1
+Port $port
+HostKey $tmp/keys/host
+PidFile none
+AuthorizedKeysFile $tmp/keys/authorized_keys
+StrictModes no
+PubkeyAuthentication yes
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+PermitRootLogin prohibit-password
+UsePAM no
+MaxStartups 100
+LogLevel VERBOSE
+SetEnv HOME=$home TMPDIR=$remote_tmp
+ForceCommand printf '%s\\n' "\$SSH_ORIGINAL_COMMAND" >>"$tmp/commands.log"; cd "\$HOME" && exec "\$SHELL" -c "\$SSH_ORIGINAL_COMMAND"
+EOF
+    : >"$tmp/$name.sshd.log"
+    "$sshd" -D -e -f "$tmp/$name.sshd_config" </dev/null >>"$tmp/$name.sshd.log" 2>&1 &
+    echo $! >"$tmp/$name.pid"
+    at_exit "stop_sshd $name"
+    for ((wait = 0; wait < 50; wait++)); do
+      if grep -q "Server listening on 127.0.0.1 port $port" "$tmp/$name.sshd.log"; then
+        write_ssh_config "$name" "$port"
+        sshd_login="ssh -F $tmp/$name.config certlist-loopback"
+        return 0
+      fi
+      kill -0 "$(<"$tmp/$name.pid")" 2>/dev/null || break
+      sleep 0.1
+    done
+    stop_sshd "$name"
+  done
+  return 1
+}
+
+# stop_sshd NAME: the sshd and the shared connection to it end.
+stop_sshd() {
+  local name=$1
+  [[ ! -f $tmp/$name.config ]] ||
+    ssh -F "$tmp/$name.config" -O exit certlist-loopback </dev/null >/dev/null 2>&1 || true
+  if [[ -s $tmp/$name.pid ]]; then
+    kill "$(<"$tmp/$name.pid")" 2>/dev/null || true
+    wait "$(<"$tmp/$name.pid")" 2>/dev/null || true
+    : >"$tmp/$name.pid"
+  fi
+}
+
+# write_ssh_config NAME PORT: the client's side. One connection carries every session (each
+# still passes sshd's forced command).
+write_ssh_config() {
+  cat >"$tmp/$1.config" <<EOF
+Host certlist-loopback
+  HostName 127.0.0.1
+  Port $2
+  User $(id -un)
+  IdentityFile $tmp/keys/client
+  IdentitiesOnly yes
+  HostKeyAlias certlist-loopback
+  UserKnownHostsFile $tmp/keys/known_hosts
+  GlobalKnownHostsFile /dev/null
+  StrictHostKeyChecking yes
+  BatchMode yes
+  LogLevel ERROR
+  ControlMaster auto
+  ControlPath $tmp/$1-%C
+  ControlPersist 300
+EOF
+}
+
+start_sshd first ||
+  skip "sshd does not start on 127.0.0.1: $(tail -n 3 "$tmp/first.sshd.log" | tr '\n' ' ')"
+ssh_login=$sshd_login
+if ! $ssh_login true </dev/null 2>"$tmp/ssh.err"; then
+  skip "no ssh session to 127.0.0.1: $(head -c 300 "$tmp/ssh.err")" \
+    "$(tail -n 3 "$tmp/first.sshd.log" | tr '\n' ' ')"
+fi
+: >"$tmp/commands.log"
+
+# Bundles of a few hundred certificates: the key fixtures and the example bundle in a varying
+# order, so that a shard listed out of place changes the listing.
+pool=("$root"/tests/fixtures/keys/*.der "$root/examples/cert.der")
+valid=$tmp/valid.der
+: >"$valid"
+for ((i = 0; i < 250; i++)); do
+  cat "${pool[$(((i * 3 + i / 10) % ${#pool[@]}))]}" >>"$valid"
+done
+# Faults that keep the outer element whole, so the splitter cuts around them: the version
+# INTEGER's content made 0x5f in a middle shard ("invalid version"), the version's [0] tag made
+# 0x5f in a later one ("malformed serial number"). One run on the whole bundle reports the first.
+patched() {
+  local offset=$1 out=$2
+  cp "$root/tests/fixtures/keys/ec-p256.der" "$out"
+  printf '\x5f' | dd of="$out" bs=1 seek="$offset" conv=notrunc status=none
+}
+patched 12 "$tmp/bad-version.der"
+patched 8 "$tmp/bad-serial.der"
+failing=$tmp/failing.der
+: >"$failing"
+for ((i = 0; i < 250; i++)); do
+  case $i in
+    110) cat "$tmp/bad-version.der" >>"$failing" ;;
+    200) cat "$tmp/bad-serial.der" >>"$failing" ;;
+  esac
+  cat "${pool[$(((i * 3 + i / 10) % ${#pool[@]}))]}" >>"$failing"
+done
+shard_size=32K
+
+# What one certlist run gives for each bundle.
+one_run "$valid" "$tmp/expected-valid"
+one_run "$failing" "$tmp/expected-failing"
+[[ $(<"$tmp/expected-valid.status") == 0 ]] ||
+  give_up "the valid bundle does not list: $(first_line "$tmp/expected-valid.err")"
+[[ $(first_line "$tmp/expected-failing.err") == "panic: x509: invalid version" ]] ||
+  give_up "the failing bundle fails otherwise than planned: $(first_line "$tmp/expected-failing.err")"
+
+# The shards of each bundle, split here as a user would before a run.
+for name in valid failing; do
+  "$splitter" --shard-size "$shard_size" "$tmp/$name.der" "$tmp/shards-$name"
+  count=$(sed -n 's/^count //p' "$tmp/shards-$name/shards")
+  ((count >= 4)) || give_up "$name: $count shards of $shard_size, want several"
+  # Before and after: the file names and contents of the user's shard folder, where the
+  # runner holds its verdicts in results/ (removed after each case) unless, as here where the
+  # test does not run as root, it cannot write there.
+  chmod -R a-w "$tmp/shards-$name"
+  snapshot "$tmp/shards-$name" >"$tmp/shards-$name.before"
+done
+
+# Works out the commands that sshd ran: GNU parallel sends each job as perl in hexadecimal, cut
+# into several arguments.
+remote_commands() {
+  perl -ne 'if (/GNU_Parallel_worker\S*\s+([0-9a-f\s]+)$/) {
+      (my $h = $1) =~ s/\s//g; print pack("H*", $h), "\n" } else { print }' "$tmp/commands.log"
+}
+
+# left_behind FOLDER...: what lies in these folders, the first five.
+left_behind() { find "$@" -mindepth 1 | head -n 5 | tr '\n' ' '; }
+
+# in_case LABEL, then case_done: "ok: LABEL" when no check failed in between, else the start
+# of the runner's standard error in $tmp/got.err.
+in_case() {
+  case_label=$1
+  case_failures=$failures
+}
+case_done() {
+  if ((failures == case_failures)); then
+    echo "ok: $case_label${1:+ ($1)}"
+  else
+    echo "  in: $case_label; the runner's standard error:"
+    head -n 20 "$tmp/got.err" | sed 's/^/    /'
+  fi
+}
+
+# run_remote ARGUMENT...: the runner with this machine's own home and temporary folder, its
+# outcome in $tmp/got.*.
+run_remote() {
+  HOME=$local_home TMPDIR=$local_tmp outcome "$tmp/got" timeout 300 "$@" </dev/null
+}
+
+# forget_verdicts: the next run lists every shard again.
+forget_verdicts() { rm -rf "$tmp"/shards-*/results; }
+
+check() {
+  local name=$1 form=$2 argument=$3 machines=$4
+  in_case "$name bundle as $form, $machines"
+  : >"$tmp/commands.log"
+  local options=()
+  [[ $form == "split folder" ]] || options+=(--shard-size "$shard_size")
+  [[ $machines == "remote only" ]] || options+=(--sshlogin :)
+  run_remote "$runner" "${options[@]}" --sshlogin "$ssh_login" "$argument"
+  expect_same "$case_label" "$tmp/expected-$name" "$tmp/got"
+  # certlist ran through sshd, once for each shard when all pass.
+  local runs want=1
+  runs=$(remote_commands | grep -cF "$certlist" || true)
+  if [[ $name == valid && $machines == "remote only" ]]; then
+    want=$(sed -n 's/^count //p' "$tmp/shards-$name/shards")
+  fi
+  ((runs >= want)) || fail "$case_label: $runs commands through sshd ran certlist, want at least $want"
+  local left
+  left=$(left_behind "$remote_home" "$remote_tmp")
+  [[ -z $left ]] || fail "$case_label: left behind on the remote machine: $left"
+  # GNU parallel keeps what it learnt of each machine in its home, as for any of its users.
+  left=$(find "$local_home" "$local_tmp" -mindepth 1 ! -path "$local_home/.parallel" \
+    ! -path "$local_home/.parallel/tmp" ! -path "$local_home/.parallel/tmp/sshlogin" \
+    ! -path "$local_home/.parallel/tmp/sshlogin/*" | head -n 5)
+  [[ -z $left ]] || fail "$case_label: left behind on this machine: $(echo "$left" | tr '\n' ' ')"
+  if [[ $form == "split folder" ]]; then
+    snapshot "$tmp/shards-$name" results >"$tmp/shards-$name.after"
+    cmp -s "$tmp/shards-$name.before" "$tmp/shards-$name.after" ||
+      fail "$case_label: the given shard folder changed:" \
+        "$(diff "$tmp/shards-$name.before" "$tmp/shards-$name.after" | head -n 5 | tr '\n' ' ')"
+  fi
+  case_done "$runs certlist runs through sshd"
+  forget_verdicts
+  rm -rf "${remote_home:?}"/* "${remote_home:?}"/.[!.]* "${remote_tmp:?}"/* "${local_tmp:?}"/* \
+    "${local_home:?}"/.[!.]*
+}
+
+for name in valid failing; do
+  check "$name" file "$tmp/$name.der" "remote only"
+  check "$name" "split folder" "$tmp/shards-$name" "remote only"
+done
+# This machine takes shards too: the shards it lists stay where they are, and the others still
+# travel and come back.
+for name in valid failing; do
+  check "$name" "split folder" "$tmp/shards-$name" "this machine and remote"
+done
+
+# A machine that refuses the login (a key it does not know) is no verdict on the bundle: status 1,
+# the runner's own message, nothing on standard output and nothing left behind.
+in_case "a login the remote machine refuses"
+ssh-keygen -q -t ed25519 -N '' -C certlist-loopback-stranger -f "$tmp/keys/stranger" </dev/null
+sed "s|IdentityFile .*|IdentityFile $tmp/keys/stranger|; s|first-%C|stranger-%C|" \
+  "$tmp/first.config" >"$tmp/stranger.config"
+run_remote "$runner" --sshlogin "ssh -F $tmp/stranger.config certlist-loopback" "$tmp/shards-valid"
+expect_refused "$case_label" "$tmp/got" "certlist-parallel: *"
+left=$(left_behind "$remote_home" "$remote_tmp" "$local_tmp")
+[[ -z $left ]] || fail "$case_label: left behind: $left"
+case_done "$(grep -m 1 '^certlist-parallel: ' "$tmp/got.err")"
+forget_verdicts
+
+# An interrupted run leaves nothing on the remote machine either, and takes nothing of what was
+# there: a runner beside a certlist that takes its time gets SIGTERM or SIGINT while a shard is
+# on the remote machine, whose home holds a file and an empty GNU parallel folder of its user's.
+# Job control gives the runner a process group of its own, where SIGINT is not ignored as it
+# would be for a background job without.
+mkdir "$tmp/slow"
+cp "$runner" "$tmp/slow/certlist-parallel"
+ln -s "$splitter" "$tmp/slow/certlist-split"
+printf '#!/bin/sh\nsleep 5\nexec "%s"\n' "$certlist" >"$tmp/slow/certlist"
+chmod +x "$tmp/slow/certlist"
+set -m
+for signal in TERM INT; do
+  in_case "a run ended by SIG$signal while a shard was on the remote machine left nothing there"
+  mkdir -p "$remote_home/.parallel/tmp"
+  echo "the user's own" >"$remote_home/notes"
+  before=$(snapshot "$remote_home")
+  HOME=$local_home TMPDIR=$local_tmp "$tmp/slow/certlist-parallel" --sshlogin "$ssh_login" \
+    "$tmp/shards-valid" >"$tmp/got.out" 2>"$tmp/got.err" </dev/null &
+  runner_pid=$!
+  for ((wait = 0; wait < 200; wait++)); do
+    [[ -z $(find "$remote_home" -mindepth 3 -name cert.der 2>/dev/null) ]] || break
+    sleep 0.1
+  done
+  shard_there=$(find "$remote_home" -mindepth 3 -name cert.der 2>/dev/null | head -n 1)
+  kill -s "$signal" "$runner_pid"
+  status=0
+  wait "$runner_pid" || status=$?
+  checks=$((checks + 1))
+  [[ -n $shard_there ]] || fail "$case_label: no shard reached the remote machine before the signal"
+  ((status == 128 + $(kill -l "$signal"))) || fail "$case_label: exit status $status"
+  [[ ! -s $tmp/got.out ]] || fail "$case_label: $(wc -l <"$tmp/got.out") lines on standard output"
+  [[ $(snapshot "$remote_home") == "$before" ]] ||
+    fail "$case_label: the remote home changed:" \
+      "$(diff <(echo "$before") <(snapshot "$remote_home") | head -n 5 | tr '\n' ' ')"
+  left=$(left_behind "$remote_tmp" "$local_tmp")
+  [[ -z $left ]] || fail "$case_label: left behind: $left"
+  case_done
+  rm -rf "${remote_home:?}"/* "${remote_home:?}"/.[!.]*
+  forget_verdicts
+done
+set +m
+
+# A machine lost in the middle of a run: a second sshd, with a home of its own, stopped and its
+# connection cut once a shard is being listed there. What it held is tried again on the first:
+# the listing of one run; with --retries 0, the runner's own failure.
+second_home=$tmp/second-home
+mkdir "$second_home"
+printf '#!/bin/sh\nsleep 1\nexec "%s"\n' "$certlist" >"$tmp/slow/certlist"
+for retries in 2 0; do
+  in_case "the second machine lost while it lists, --retries $retries"
+  start_sshd second "$second_home" || give_up "a second sshd does not start"
+  HOME=$local_home TMPDIR=$local_tmp "$tmp/slow/certlist-parallel" --jobs 1 --retries "$retries" \
+    --sshlogin "$ssh_login" --sshlogin "$sshd_login" "$tmp/shards-valid" \
+    >"$tmp/got.out" 2>"$tmp/got.err" </dev/null &
+  runner_pid=$!
+  for ((wait = 0; wait < 200; wait++)); do
+    [[ -z $(find "$second_home" -mindepth 3 -name cert.der 2>/dev/null) ]] || break
+    sleep 0.1
+  done
+  [[ -n $(find "$second_home" -mindepth 3 -name cert.der 2>/dev/null) ]] ||
+    fail "$case_label: no shard reached the second machine"
+  stop_sshd second
+  status=0
+  wait "$runner_pid" || status=$?
+  echo "$status" >"$tmp/got.status"
+  if ((retries > 0)); then
+    expect_same "$case_label" "$tmp/expected-valid" "$tmp/got"
+  else
+    expect_refused "$case_label" "$tmp/got" "certlist-parallel: shard *"
+  fi
+  left=$(left_behind "$remote_home" "$remote_tmp" "$local_tmp")
+  [[ -z $left ]] || fail "$case_label: left behind: $left"
+  case_done
+  rm -rf "${second_home:?}"/* "${second_home:?}"/.[!.]*
+  forget_verdicts
+done
+
+checks=$((checks + 1))
+grep -q "Accepted publickey for $(id -un) from 127.0.0.1" "$tmp/first.sshd.log" ||
+  fail "the sshd log shows no session"
+finish "sharded listing over ssh"
