@@ -14,7 +14,7 @@
 # tried again; progress in a terminal (script(1)) and not in a file; and the temporary folder
 # gone after every run, an interrupted one included.
 #
-#   tests/sharding/sharded_listing_test.sh BUILD_DIR MAKE_WORKLOAD [--sanitized]
+#   tests/parallel/sharded_listing_test.sh BUILD_DIR MAKE_WORKLOAD [--sanitized]
 #
 # BUILD_DIR holds certlist, certlist-split and certlist-parallel; MAKE_WORKLOAD is
 # bench/make_workload built. Needs GNU parallel and perl. --sanitized (a build under the
