@@ -33,6 +33,10 @@ std::uint8_t octetAt(std::string_view text, std::size_t offset) {
   return static_cast<std::uint8_t>(text[offset]);
 }
 
+bool isContinuation(std::uint8_t octet) {
+  return (octet & 0xC0) == 0x80;
+}
+
 // Whether any of the eight octets at octets has its high bit set.
 bool hasNonAsciiOctet(const char* octets) {
   std::uint64_t word = 0;
@@ -40,32 +44,37 @@ bool hasNonAsciiOctet(const char* octets) {
   return (word & 0x8080808080808080u) != 0;
 }
 
+// Inline, so that the well-formedness checks, which need no code point, drop its making.
+inline Utf8Sequence decodeSequence(std::string_view text, std::size_t offset) {
+  if (offset >= text.size()) return {};
+  const std::uint8_t first = octetAt(text, offset);
+  if (first < 0x80) return {first, 1, true};
+  const LeadOctet lead = leadOctet(first);
+  if (lead.length == 0) return {kReplacementCharacter, 1, false};
+  // A sequence cut short or broken off is replaced as far as it went.
+  const std::size_t available = text.size() - offset;
+  if (available < 2) return {kReplacementCharacter, 1, false};
+  const std::uint8_t second = octetAt(text, offset + 1);
+  if (second < lead.secondLow || second > lead.secondHigh) return {kReplacementCharacter, 1, false};
+  // The lead octet's payload (five, four or three low bits), then six bits from each octet.
+  char32_t codePoint = (first & (0x7Fu >> lead.length)) << 6 | (second & 0x3Fu);
+  for (std::size_t length = 2; length < lead.length; ++length) {
+    if (length == available) return {kReplacementCharacter, length, false};
+    const std::uint8_t next = octetAt(text, offset + length);
+    if (!isContinuation(next)) return {kReplacementCharacter, length, false};
+    codePoint = codePoint << 6 | (next & 0x3Fu);
+  }
+  return {codePoint, lead.length, true};
+}
+
 }  // namespace
 
 Utf8Sequence decodeUtf8Sequence(std::string_view text, std::size_t offset) {
-  if (offset >= text.size()) return {};
-  const std::uint8_t first = octetAt(text, offset);
-  const LeadOctet lead = leadOctet(first);
-  if (lead.length == 1) return {first, 1, true};
-  if (lead.length == 0) return {kReplacementCharacter, 1, false};
-  // The lead octet's payload: five, four or three low bits.
-  char32_t codePoint = first & (0x7Fu >> lead.length);
-  std::size_t length = 1;
-  while (length < lead.length) {
-    // A sequence cut short or broken off is replaced as far as it went.
-    if (offset + length == text.size()) return {kReplacementCharacter, length, false};
-    const std::uint8_t next = octetAt(text, offset + length);
-    const std::uint8_t low = length == 1 ? lead.secondLow : 0x80;
-    const std::uint8_t high = length == 1 ? lead.secondHigh : 0xBF;
-    if (next < low || next > high) return {kReplacementCharacter, length, false};
-    codePoint = codePoint << 6 | (next & 0x3Fu);
-    ++length;
-  }
-  return {codePoint, length, true};
+  return decodeSequence(text, offset);
 }
 
 std::size_t wellFormedSequenceLength(std::string_view text, std::size_t offset) {
-  const Utf8Sequence sequence = decodeUtf8Sequence(text, offset);
+  const Utf8Sequence sequence = decodeSequence(text, offset);
   return sequence.wellFormed ? sequence.length : 0;
 }
 

@@ -62,10 +62,10 @@ class SequentialOutput {
   [[nodiscard]] Check flushToDisk();
 
   // The same for each of files, open and in one filesystem, at less cost than one flush after
-  // another: on POSIX one syncfs commits the filesystem's journal once for all of them, where a
-  // fsync of each commits it once each (when it fails, each file is flushed on its own, so the
-  // failure names the file). On Windows each file is flushed; NTFS journals folder entries in
-  // order, and renameEntry writes its change through.
+  // another: on POSIX, from 16 files on, one syncfs commits the filesystem's journal once for
+  // all of them, where a fsync of each commits it once each (when the syncfs fails, each file
+  // is flushed on its own, so the failure names the file). On Windows each file is flushed;
+  // NTFS journals folder entries in order, and renameEntry writes its change through.
   [[nodiscard]] static Check flushToDisk(std::span<SequentialOutput> files);
 
   // Closes the file. Fails with "close PATH: REASON". The file is not written again.

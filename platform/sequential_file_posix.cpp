@@ -22,6 +22,8 @@ int descriptorOf(std::intptr_t handle) {
   return static_cast<int>(handle);
 }
 
+constexpr std::size_t kFilesWorthASyncfs = 16;
+
 // fsync; false with errno set on failure.
 bool syncDescriptor(int descriptor) {
   int status = 0;
@@ -111,7 +113,9 @@ Check SequentialOutput::flushToDisk() {
 }
 
 Check SequentialOutput::flushToDisk(std::span<SequentialOutput> files) {
-  if (files.size() > 1) {
+  // A fsync costs about one journal commit; syncfs one commit and the writing out of all the
+  // filesystem's other changes too, which a few large files do not make worth it.
+  if (files.size() >= kFilesWorthASyncfs) {
     int status = 0;
     do {
       status = ::syncfs(descriptorOf(files.front().handle_));
