@@ -31,20 +31,10 @@ constexpr const char* kEmptyPath = "an empty path";
 // boundary line.
 constexpr std::size_t kWindowSize = std::size_t{1} << 20;
 
-class InputSource final : public OctetSource {
- public:
-  explicit InputSource(SequentialInput input) : input_(std::move(input)) {}
-  Result<std::size_t> read(std::span<std::uint8_t> into) override { return input_.read(into); }
-
- private:
-  SequentialInput input_;
-};
-
 // Gathers one file or standard input; the summary line for --verbose.
 Result<std::string> gatherStream(SequentialInput input, const std::string& name,
                                  std::span<std::uint8_t> buffer, CertificateSink& sink) {
-  InputSource source(std::move(input));
-  OctetWindow window(source, buffer);
+  OctetWindow window(input, buffer);
   auto summary = gatherInput(window, name, sink);
   if (!summary.ok()) return std::move(summary.failure());
   return name + ": " + summaryText(summary.value());

@@ -7,13 +7,14 @@
 #include <utility>
 
 #include "basics/bytes.h"
+#include "basics/octet_source.h"
 #include "basics/result.h"
 
 namespace certlist {
 
 // A file, or standard input, read from front to end in pieces of the caller's size, so that a
 // file of any size passes through a buffer of fixed size.
-class SequentialInput {
+class SequentialInput final : public OctetSource {
  public:
   // Opens the file at path for reading. Fails with "open PATH: REASON".
   [[nodiscard]] static Result<SequentialInput> open(const std::string& path);
@@ -23,11 +24,11 @@ class SequentialInput {
   SequentialInput(SequentialInput&& other) noexcept;
   SequentialInput& operator=(SequentialInput&&) = delete;
   SequentialInput(const SequentialInput&) = delete;
-  ~SequentialInput();
+  ~SequentialInput() override;
 
   // Reads at most into.size() octets into the front of into, at least one unless the end has
   // come: 0 means the end. Fails with "read PATH: REASON".
-  [[nodiscard]] Result<std::size_t> read(std::span<std::uint8_t> into);
+  [[nodiscard]] Result<std::size_t> read(std::span<std::uint8_t> into) override;
 
  private:
   SequentialInput(std::intptr_t handle, bool owned, std::string name)

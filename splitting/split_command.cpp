@@ -27,16 +27,6 @@ constexpr const char* kEmptyPath = "an empty path";
 // Large enough that reads and writes cost little more than copying the octets.
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
-// The bundle as the split reads it.
-class InputSource final : public OctetSource {
- public:
-  explicit InputSource(SequentialInput input) : input_(std::move(input)) {}
-  Result<std::size_t> read(std::span<std::uint8_t> into) override { return input_.read(into); }
-
- private:
-  SequentialInput input_;
-};
-
 Result<SequentialInput> openBundle(const std::string& bundle) {
   if (bundle == kStandardInput) return SequentialInput::standardInput(kStandardInputName);
   return SequentialInput::open(bundle);
@@ -85,7 +75,7 @@ Result<SplitCommand> parseSplitCommand(std::span<const std::string_view> argumen
 Check runSplit(const SplitCommand& command) {
   auto input = openBundle(command.bundle);
   if (!input.ok()) return std::move(input.failure());
-  InputSource source(std::move(input.value()));
+  SequentialInput& source = input.value();
   auto folder = ShardFolder::prepare(command.folder);
   if (!folder.ok()) return std::move(folder.failure());
 
