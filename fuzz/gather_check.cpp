@@ -7,45 +7,15 @@
 #include <vector>
 
 #include "der/element_header.h"
+#include "gathering/gathering_test_support.h"
 #include "gathering/input_gathering.h"
 #include "gathering/text_lines.h"
-#include "support/shards_in_memory.h"
 
 namespace certlist::fuzzing {
 
 namespace {
 
 using Octets = std::vector<std::uint8_t>;
-
-constexpr const char* kName = "in";
-
-class OctetsSink final : public CertificateSink {
- public:
-  Check append(Bytes octets) override {
-    octets_.insert(octets_.end(), octets.begin(), octets.end());
-    return {};
-  }
-  Octets octets_;
-};
-
-struct Outcome {
-  bool ok = false;
-  Octets octets;
-  std::string failure;
-};
-
-Outcome gather(Bytes input, std::size_t piece, std::size_t windowSize) {
-  testing::PieceSource source(input, piece);
-  std::vector<std::uint8_t> buffer(windowSize);
-  OctetWindow window(source, buffer);
-  OctetsSink sink;
-  auto summary = gatherInput(window, kName, sink);
-  Outcome outcome;
-  outcome.ok = summary.ok();
-  outcome.octets = std::move(sink.octets_);
-  if (!summary.ok()) outcome.failure = summary.failure().text;
-  return outcome;
-}
 
 // Where pattern next stands at the start of a line (after a line end, or at the start of the
 // text or of its byte order mark), from from on.
@@ -121,14 +91,16 @@ std::string outputProblem(Bytes input, Bytes output) {
 
 std::string gatherProblem(Bytes input) {
   const std::size_t piece = 1 + input.size() % 7;
-  const Outcome small = gather(input, piece, kLineHead + 2 + input.size() % 5);
-  const Outcome whole = gather(input, input.size() + 1, std::size_t{64} << 10);
+  const testing::Gathered small =
+      testing::gatherInMemory(input, piece, kLineHead + 2 + input.size() % 5);
+  const testing::Gathered whole =
+      testing::gatherInMemory(input, input.size() + 1, std::size_t{64} << 10);
   if (small.ok != whole.ok || small.failure != whole.failure) {
     return "pieces and window change the outcome: \"" + small.failure + "\" against \"" +
            whole.failure + "\"";
   }
   if (!small.ok) {
-    if (small.failure.rfind(std::string(kName) + ":", 0) != 0) {
+    if (!small.failure.starts_with("in:")) {
       return "a failure that does not name the input: " + small.failure;
     }
     return {};

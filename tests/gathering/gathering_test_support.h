@@ -34,9 +34,9 @@ struct Gathered {
   InputSummary summary;
 };
 
-inline Gathered gatherInMemory(const Octets& input, std::size_t piece, std::size_t windowSize,
+inline Gathered gatherInMemory(Bytes input, std::size_t piece, std::size_t windowSize,
                                const std::string& name = "in") {
-  PieceSource source(view(input), piece);
+  PieceSource source(input, piece);
   std::vector<std::uint8_t> buffer(windowSize);
   OctetWindow window(source, buffer);
   OctetsSink sink;
