@@ -321,25 +321,36 @@ done
 set +m
 
 # A machine lost in the middle of a run: a second sshd, with a home of its own, stopped and its
-# connection cut once a shard is being listed there. What it held is tried again on the first:
-# the listing of one run; with --retries 0, the runner's own failure.
+# connection cut while a shard is being listed there. The job there waits at a gate that opens
+# only once the machine is gone, so it can never finish first (a plain delay raced the stop on a
+# slow machine: the shard came back listed and the run had nothing to retry). What it held is
+# tried again on the first: the listing of one run; with --retries 0, the runner's own failure.
 second_home=$tmp/second-home
 mkdir "$second_home"
-printf '#!/bin/sh\nsleep 1\nexec "%s"\n' "$certlist" >"$tmp/slow/certlist"
+cat >"$tmp/slow/certlist" <<EOF
+#!/bin/sh
+if [ "\$HOME" = "$second_home" ]; then
+  : >"$tmp/second-holds"
+  while [ ! -e "$tmp/second-gone" ]; do sleep 0.1; done
+  exit 3
+fi
+exec "$certlist"
+EOF
 for retries in 2 0; do
   in_case "the second machine lost while it lists, --retries $retries"
+  rm -f "$tmp/second-holds" "$tmp/second-gone"
   start_sshd second "$second_home" || give_up "a second sshd does not start"
   HOME=$local_home TMPDIR=$local_tmp "$tmp/slow/certlist-parallel" --jobs 1 --retries "$retries" \
     --sshlogin "$ssh_login" --sshlogin "$sshd_login" "$tmp/shards-valid" \
     >"$tmp/got.out" 2>"$tmp/got.err" </dev/null &
   runner_pid=$!
-  for ((wait = 0; wait < 200; wait++)); do
-    [[ -z $(find "$second_home" -mindepth 3 -name cert.der 2>/dev/null) ]] || break
+  for ((wait = 0; wait < 300; wait++)); do
+    [[ ! -e $tmp/second-holds ]] || break
     sleep 0.1
   done
-  [[ -n $(find "$second_home" -mindepth 3 -name cert.der 2>/dev/null) ]] ||
-    fail "$case_label: no shard reached the second machine"
+  [[ -e $tmp/second-holds ]] || fail "$case_label: no shard reached the second machine"
   stop_sshd second
+  : >"$tmp/second-gone"
   status=0
   wait "$runner_pid" || status=$?
   echo "$status" >"$tmp/got.status"
