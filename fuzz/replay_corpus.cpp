@@ -107,13 +107,14 @@ std::string runProblem(const fs::path& file, Replay& replay) {
   if (!octets) return "cannot read it";
   const certlist::Bytes input(*octets);
   replay.inputSize = input.size();
+  const Target target = targetOf(file);
   const std::size_t before = liveOctets;
   peakOctets = liveOctets;
   std::string problem;
   try {
-    if (targetOf(file) == Target::attributeValue) {
+    if (target == Target::attributeValue) {
       certlist::fuzzing::exerciseAttributeValue(input);
-    } else if (targetOf(file) == Target::gather) {
+    } else if (target == Target::gather) {
       problem = certlist::fuzzing::gatherProblem(input);
     } else {
       problem = certlist::fuzzing::listingRunProblem(input);
@@ -125,7 +126,7 @@ std::string runProblem(const fs::path& file, Replay& replay) {
   }
   if (!problem.empty()) return problem;
   replay.held = peakOctets - before;
-  if (targetOf(file) == Target::gather) {
+  if (target == Target::gather) {
     if (replay.held > memoryBound(input.size()) + kGatherWindows) {
       return "gather held " + std::to_string(replay.held) + " octets at once for " +
              std::to_string(input.size()) + " octets of input";
@@ -141,7 +142,7 @@ std::string runProblem(const fs::path& file, Replay& replay) {
   }
   // Every bundle also goes through the split check, outside the listing's memory bound: it
   // keeps the shards and their listings beside the whole.
-  if (targetOf(file) == Target::listing) {
+  if (target == Target::listing) {
     try {
       problem = certlist::fuzzing::splitPointsProblem(input);
     } catch (const std::bad_alloc&) {
