@@ -18,12 +18,18 @@ namespace {
 using Octets = std::vector<std::uint8_t>;
 
 // Where pattern next stands at the start of a line (after a line end, or at the start of the
-// text or of its byte order mark), from from on.
+// text or of its byte order mark), whitespace other than line ends before it allowed, from from
+// on.
 std::size_t findAtLineStart(std::string_view text, std::string_view pattern, std::size_t from) {
   for (std::size_t at = text.find(pattern, from); at != std::string_view::npos;
        at = text.find(pattern, at + 1)) {
-    if (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r') return at;
-    if (at == 3 && text.substr(0, 3) == "\xEF\xBB\xBF") return at;
+    std::size_t start = at;
+    while (start > 0 &&
+           std::string_view(" \t\v\f").find(text[start - 1]) != std::string_view::npos) {
+      --start;
+    }
+    if (start == 0 || text[start - 1] == '\n' || text[start - 1] == '\r') return at;
+    if (start == 3 && text.substr(0, 3) == "\xEF\xBB\xBF") return at;
   }
   return std::string_view::npos;
 }

@@ -22,6 +22,36 @@ constexpr const char* kNotTrustedCertificate =
     " block that is not a certificate followed by at most one element of trust settings";
 constexpr const char* kAfterPkcs7 = " block with octets after its PKCS#7 ContentInfo";
 
+// A DER SEQUENCE whose content begins with an INTEGER, named by what follows the INTEGER.
+constexpr const char* kPkcs12 =
+    "PKCS#12 file (INTEGER 3, then a ContentInfo), not a certificate: export its certificates "
+    "with openssl pkcs12 -in FILE -nokeys -out certs.pem";
+constexpr const char* kPkcs8Key =
+    "PKCS#8 private key (INTEGER 0, then an AlgorithmIdentifier), not a certificate: a key file "
+    "holds no certificate; give the certificate's file instead";
+constexpr const char* kPkcs1Key =
+    "PKCS#1 private key (INTEGER 0, then an INTEGER), not a certificate: a key file holds no "
+    "certificate; give the certificate's file instead";
+constexpr const char* kSec1Key =
+    "SEC1 private key (INTEGER 1, then an OCTET STRING), not a certificate: a key file holds no "
+    "certificate; give the certificate's file instead";
+constexpr const char* kIntegerFirst =
+    "DER SEQUENCE that begins with an INTEGER, not a certificate (which begins with a SEQUENCE)";
+// A version INTEGER of one content octet: 02 01 VV.
+constexpr std::size_t kVersionSize = 3;
+constexpr std::uint8_t kVersionContentLength = 1;
+constexpr std::uint8_t kPkcs12Version = 3;
+constexpr std::uint8_t kPkcs8Version = 0;  // PKCS#1's too
+constexpr std::uint8_t kSec1Version = 1;
+
+// What gatherDer looks at before it takes an element: its header, then a ContentInfo's content
+// type, or a version INTEGER and the header and content type of the ContentInfo after it.
+constexpr std::size_t kDerLookahead =
+    kLargestElementHeader + kVersionSize + kLargestElementHeader + kPkcs7ContentTypeLookahead;
+
+// What inputFormatOf looks at: a SEQUENCE's identifier, its length octet and the octet after.
+constexpr std::size_t kFormatLookahead = 3;
+
 // The labels of skipped blocks that a summary names; the rest are counted only.
 constexpr std::size_t kNamedSkippedLabels = 4;
 
@@ -55,6 +85,23 @@ bool isContentInfo(Bytes octets) {
          beginsWithPkcs7ContentType(octets.subspan(header.header.headerSize));
 }
 
+// The text an element is refused with whose content, seen as far as content goes, begins with
+// an INTEGER.
+const char* integerFirstText(Bytes content) {
+  if (content.size() <= kVersionSize || content[1] != kVersionContentLength) return kIntegerFirst;
+  const std::uint8_t version = content[2];
+  const Bytes next = content.subspan(kVersionSize);
+  // PFX ::= SEQUENCE { version INTEGER {v3(3)}, authSafe ContentInfo, macData MacData OPTIONAL }
+  if (version == kPkcs12Version && isContentInfo(next)) return kPkcs12;
+  // PrivateKeyInfo ::= SEQUENCE { version INTEGER, privateKeyAlgorithm AlgorithmIdentifier, ... }
+  if (version == kPkcs8Version && next[0] == identifier::kSequence) return kPkcs8Key;
+  // RSAPrivateKey ::= SEQUENCE { version INTEGER, modulus INTEGER, ... }
+  if (version == kPkcs8Version && next[0] == identifier::kInteger) return kPkcs1Key;
+  // ECPrivateKey ::= SEQUENCE { version INTEGER { ecPrivkeyVer1(1) }, privateKey OCTET STRING }
+  if (version == kSec1Version && next[0] == identifier::kOctetString) return kSec1Key;
+  return kIntegerFirst;
+}
+
 class InputGathering {
  public:
   InputGathering(OctetWindow& window, const std::string& name, CertificateSink& sink)
@@ -68,6 +115,13 @@ class InputGathering {
   Check gatherBlock(const PemBlock& block);
   // Hands on the certificates of the PKCS#7 message that fills a block.
   Check gatherPkcs7Block(const PemBlock& block);
+  // Counts what a PKCS#7 message held.
+  void count(const Pkcs7Contents& contents) {
+    ++summary_.pkcs7Messages;
+    summary_.certificates += contents.certificates;
+    summary_.skippedChoices += contents.otherChoices;
+    summary_.skippedCrls += contents.crls;
+  }
   Check append(Bytes certificate) {
     ++summary_.certificates;
     return sink_.append(certificate);
@@ -81,10 +135,7 @@ class InputGathering {
 
 Check InputGathering::gatherDer() {
   for (;;) {
-    if (Check filled = window_.fill(kLargestElementHeader + kPkcs7ContentTypeLookahead);
-        !filled.ok()) {
-      return filled;
-    }
+    if (Check filled = window_.fill(kDerLookahead); !filled.ok()) return filled;
     const Bytes front = window_.front();
     if (front.empty()) return {};
     const std::uint64_t at = window_.offset();
@@ -107,13 +158,19 @@ Check InputGathering::gatherDer() {
         if (faultAt) return inputFault(name_, *faultAt, contents.failure().text);
         return std::move(contents.failure());
       }
-      ++summary_.pkcs7Messages;
-      summary_.certificates += contents.value().certificates;
-      summary_.skippedChoices += contents.value().otherChoices;
+      count(contents.value());
       continue;
     }
+    // Certificate ::= SEQUENCE { tbsCertificate TBSCertificate, ... }: a SEQUENCE comes first.
+    Bytes content = front.subspan(header.header.headerSize);
+    if (!header.indefinite && header.header.contentLength < content.size()) {
+      content = content.first(static_cast<std::size_t>(header.header.contentLength));
+    }
+    if (!content.empty() && content[0] == identifier::kInteger) {
+      return inputFault(name_, at, integerFirstText(content));
+    }
     if (header.indefinite) return inputFault(name_, at, kDerIndefinite);
-    // Certificate ::= SEQUENCE: passed on as it stands, however large, its content unread.
+    // Passed on as it stands, however large, the rest of its content unread.
     auto passed = passOctets(window_, header.header.elementSize(), sink_);
     if (!passed.ok()) return std::move(passed.failure());
     if (passed.value() == Passed::kCutShort) return inputFault(name_, at, kDerCutShort);
@@ -133,9 +190,7 @@ Check InputGathering::gatherPkcs7Block(const PemBlock& block) {
   }
   if (Check filled = window.fill(1); !filled.ok()) return filled;
   if (!window.front().empty()) return inputFault(name_, block.beginLine, block.label + kAfterPkcs7);
-  ++summary_.pkcs7Messages;
-  summary_.certificates += contents.value().certificates;
-  summary_.skippedChoices += contents.value().otherChoices;
+  count(contents.value());
   return {};
 }
 
@@ -172,6 +227,7 @@ Check InputGathering::gatherBlock(const PemBlock& block) {
       if (!size || !trustFrames) {
         return inputFault(name_, block.beginLine, block.label + kNotTrustedCertificate);
       }
+      if (!rest.empty()) ++summary_.skippedTrustSettings;
       return append(decoded.first(static_cast<std::size_t>(*size)));
     }
   }
@@ -194,7 +250,9 @@ Check InputGathering::gatherPem() {
 }
 
 Result<InputSummary> InputGathering::run() {
-  if (Check filled = window_.fill(2); !filled.ok()) return std::move(filled.failure());
+  if (Check filled = window_.fill(kFormatLookahead); !filled.ok()) {
+    return std::move(filled.failure());
+  }
   summary_.format = inputFormatOf(window_.front());
   const Check gathered = summary_.format == InputFormat::kDer ? gatherDer() : gatherPem();
   if (!gathered.ok()) return gathered.failure();
@@ -206,10 +264,14 @@ Result<InputSummary> InputGathering::run() {
 
 InputFormat inputFormatOf(Bytes start) {
   if (start.size() < 2 || start[0] != identifier::kSequence) return InputFormat::kPem;
+  const auto isControl = [](std::uint8_t octet) {
+    return octet < 0x20 && (octet < '\t' || octet > '\r');
+  };
   const std::uint8_t length = start[1];
   const bool longOrIndefinite = length >= 0x80 && length <= 0x84;
-  const bool control = length < 0x20 && (length < '\t' || length > '\r');
-  return longOrIndefinite || control ? InputFormat::kDer : InputFormat::kPem;
+  const bool shortWithInnerElement = length < 0x80 && start.size() > 2 && isControl(start[2]);
+  return longOrIndefinite || isControl(length) || shortWithInnerElement ? InputFormat::kDer
+                                                                        : InputFormat::kPem;
 }
 
 std::string summaryText(const InputSummary& summary) {
@@ -232,6 +294,14 @@ std::string summaryText(const InputSummary& summary) {
   if (summary.skippedChoices != 0) {
     text += "; skipped " + std::to_string(summary.skippedChoices) + " PKCS#7 certificate choice" +
             (summary.skippedChoices == 1 ? "" : "s") + " other than certificates";
+  }
+  if (summary.skippedCrls != 0) {
+    text += "; skipped " + std::to_string(summary.skippedCrls) + " PKCS#7 CRL" +
+            (summary.skippedCrls == 1 ? "" : "s");
+  }
+  if (summary.skippedTrustSettings != 0) {
+    text += "; skipped the trust settings of " + std::to_string(summary.skippedTrustSettings) +
+            (summary.skippedTrustSettings == 1 ? " certificate" : " certificates");
   }
   return text;
 }

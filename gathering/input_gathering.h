@@ -19,8 +19,9 @@ enum class InputFormat {
 
 // DER when the input begins with a SEQUENCE identifier (0x30) and a length octet that no text
 // has there: a long or indefinite form (0x80 to 0x84, never a UTF-8 octet after "0") or a
-// control character other than tab, line ends, vertical tab and form feed. Anything else, the
-// empty input included, is read as text.
+// control character other than tab, line ends, vertical tab and form feed; or when a short
+// length is followed by such a control character, the identifier of a first inner element (a
+// small key's INTEGER, say). Anything else, the empty input included, is read as text.
 [[nodiscard]] InputFormat inputFormatOf(Bytes start);
 
 // What one input held.
@@ -31,15 +32,21 @@ struct InputSummary {
   std::uint64_t skippedBlocks = 0;         // PEM blocks of other labels
   std::vector<std::string> skippedLabels;  // their labels, the first few
   std::uint64_t skippedChoices = 0;        // PKCS#7 CertificateChoices other than certificates
+  std::uint64_t skippedCrls = 0;           // entries of PKCS#7 crls fields
+  std::uint64_t skippedTrustSettings = 0;  // of TRUSTED CERTIFICATE blocks
 };
 
-// One line of what an input held, for --verbose: "3 certificates from PEM; skipped 1 block
-// (PRIVATE KEY)".
+// One line of what an input held, for --verbose, naming each kind of thing skipped: "3
+// certificates from PEM; skipped 1 block (PRIVATE KEY)".
 [[nodiscard]] std::string summaryText(const InputSummary& summary);
 
 // Reads the input that window streams, recognised by its content, and hands the octets of its
 // certificates to sink in order, each exactly as it stands in the input or its base64. Holds at
 // most the window and one decoded PEM block.
+//
+// A DER element whose content begins with an INTEGER is no certificate (whose content begins
+// with its TBSCertificate SEQUENCE) and is refused, named as the PKCS#12 file or private key it
+// looks like where that is plain.
 //
 // Fails with "NAME:LINE: TEXT" (PEM: the line of the block's BEGIN), "NAME:OFFSET: TEXT" (DER:
 // the octet offset of the element at fault), "NAME: no certificate" when the input holds none,

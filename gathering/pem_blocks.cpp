@@ -13,6 +13,7 @@ constexpr std::string_view kEndPrefix = "-----END ";
 constexpr std::string_view kBoundarySuffix = "-----";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::uint8_t kHeaderSeparator = ':';
+constexpr std::string_view kLeadingWhitespace = " \t\v\f";
 
 constexpr const char* kMalformedBegin = "malformed BEGIN line";
 constexpr const char* kNoEndBeforeBegin = " block without an END line before the next BEGIN";
@@ -30,8 +31,25 @@ bool isWhitespace(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-// The label of a whole boundary line that begins with prefix, when the line is one. A line of
-// more than kLineHead octets is none, however the text came in pieces.
+// RFC 7468 3: label = [ labelchar *( ["-" / SP] labelchar ) ], labelchar = %x21-2C / %x2E-7E:
+// printable characters, single hyphens and spaces between them, the empty label too.
+bool isLabel(std::string_view label) {
+  bool afterLabelChar = false;
+  for (const char c : label) {
+    if (c >= 0x21 && c <= 0x7E && c != '-') {
+      afterLabelChar = true;
+    } else if ((c == '-' || c == ' ') && afterLabelChar) {
+      afterLabelChar = false;
+    } else {
+      return false;
+    }
+  }
+  return label.empty() || afterLabelChar;
+}
+
+// The label of a whole boundary line whose text after its leading whitespace begins with prefix,
+// when the line is one. A line of more than kLineHead octets is none, however the text came in
+// pieces.
 std::optional<std::string_view> boundaryLabel(const LinePiece& piece, std::string_view line,
                                               std::string_view prefix) {
   if (!piece.lineEnd || piece.octets.size() > kLineHead) return std::nullopt;
@@ -39,7 +57,7 @@ std::optional<std::string_view> boundaryLabel(const LinePiece& piece, std::strin
   if (close == std::string_view::npos) return std::nullopt;
   const std::string_view label = line.substr(prefix.size(), close - prefix.size());
   const std::string_view after = line.substr(close + kBoundarySuffix.size());
-  if (label.empty() || !std::all_of(after.begin(), after.end(), isWhitespace)) {
+  if (!isLabel(label) || !std::all_of(after.begin(), after.end(), isWhitespace)) {
     return std::nullopt;
   }
   return label;
@@ -106,6 +124,10 @@ Result<bool> PemBlocks::next(PemBlock& block, std::optional<std::uint64_t>& faul
     std::string_view text = asText(piece.octets);
     if (piece.lineStart && piece.line == 1 && startsWith(text, kByteOrderMark)) {
       text.remove_prefix(kByteOrderMark.size());
+    }
+    // RFC 7468 3's lax form: whitespace before a boundary, as in an indented YAML value.
+    if (piece.lineStart) {
+      text.remove_prefix(std::min(text.size(), text.find_first_not_of(kLeadingWhitespace)));
     }
     const bool boundary = piece.lineStart && startsWith(text, kBoundarySuffix);
 

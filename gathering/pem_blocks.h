@@ -34,18 +34,18 @@ struct PemBlock {
 
 // Reads the PEM blocks of a text as it streams through a window, holding one block's octets at
 // a time. Text before, between and after blocks is not looked at, and a UTF-8 byte order mark at
-// the start of the text is passed over. A boundary line stands at the start of its line:
-// "-----BEGIN LABEL-----" or "-----END LABEL-----", whitespace after it allowed, the whole line at
-// most kLineHead octets.
+// the start of the text is passed over. A boundary line is "-----BEGIN LABEL-----" or
+// "-----END LABEL-----", whitespace before and after it allowed (RFC 7468 3, the lax form), the
+// whole line at most kLineHead octets; LABEL keeps RFC 7468's grammar.
 class PemBlocks {
  public:
   explicit PemBlocks(OctetWindow& window) : lines_(window) {}
 
   // The next block; false after the last. Fails with a text and faultLine set to the BEGIN line
-  // of the block at fault: a BEGIN line that is not one, a block without its END line before
-  // the next BEGIN or the end of the text, an END label that is not the BEGIN label, and in a
-  // block that is decoded, header lines, characters outside base64 and bad padding. Fails with
-  // the source's failure and faultLine empty.
+  // of the block at fault: a BEGIN line that is not one (a label outside the grammar too), a
+  // block without its END line before the next BEGIN or the end of the text, an END label that
+  // is not the BEGIN label, and in a block that is decoded, header lines, characters outside
+  // base64 and bad padding. Fails with the source's failure and faultLine empty.
   [[nodiscard]] Result<bool> next(PemBlock& block, std::optional<std::uint64_t>& faultLine);
 
  private:

@@ -32,6 +32,7 @@ constexpr const char* kMalformedContentInfo = "PKCS#7: malformed ContentInfo";
 constexpr const char* kNotSignedData = " is not signedData (1.2.840.113549.1.7.2)";
 constexpr const char* kMalformedSignedData = "PKCS#7: malformed SignedData";
 constexpr const char* kMalformedCertificates = "PKCS#7: malformed certificates field";
+constexpr const char* kMalformedCrls = "PKCS#7: malformed crls field";
 constexpr const char* kMalformedCertificate =
     "PKCS#7: a certificate that is not one DER SEQUENCE by the element rules";
 constexpr const char* kHasSigners = "PKCS#7: not certs-only: the SignedData has signers";
@@ -77,6 +78,8 @@ class Pkcs7Walk {
   Check readContentType(const Open& contentInfo);
   // Reads certificates [0] IMPLICIT SET OF CertificateChoices.
   Check readCertificates(const Open& certificates);
+  // Skips crls [1] IMPLICIT SET OF RevocationInfoChoice, counting its entries.
+  Check skipCrls(const Open& crls);
 
   OctetWindow& window_;
   CertificateSink& sink_;
@@ -215,6 +218,21 @@ Check Pkcs7Walk::readCertificates(const Open& certificates) {
   return close(certificates, kMalformedCertificates);
 }
 
+Check Pkcs7Walk::skipCrls(const Open& crls) {
+  for (;;) {
+    auto ended = atEnd(crls);
+    if (!ended.ok()) return std::move(ended.failure());
+    if (ended.value()) break;
+    // RevocationInfoChoice ::= CHOICE { crl CertificateList, other [1] IMPLICIT ... }: whatever
+    // it is, --verbose names it as skipped.
+    BerElementHeader entry;
+    if (Check read = peekHeader(crls, entry, kMalformedCrls); !read.ok()) return read;
+    if (Check skipped = skip(crls, entry, kMalformedCrls); !skipped.ok()) return skipped;
+    ++contents_.crls;
+  }
+  return close(crls, kMalformedCrls);
+}
+
 Result<Pkcs7Contents> Pkcs7Walk::run() {
   const Open stream;
   // ContentInfo ::= SEQUENCE { contentType ContentType, content [0] EXPLICIT ANY OPTIONAL }
@@ -259,9 +277,8 @@ Result<Pkcs7Contents> Pkcs7Walk::run() {
     }
   }
   if (header.header.identifier == kCrlsField) {
-    if (Check skipped = skip(signedData, header, kMalformedSignedData); !skipped.ok()) {
-      return std::move(skipped.failure());
-    }
+    const Open crls = enter(signedData, header);
+    if (Check skipped = skipCrls(crls); !skipped.ok()) return std::move(skipped.failure());
     if (Check next = peekHeader(signedData, header, kMalformedSignedData); !next.ok()) {
       return std::move(next.failure());
     }

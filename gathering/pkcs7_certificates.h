@@ -14,6 +14,7 @@ namespace certlist {
 struct Pkcs7Contents {
   std::uint64_t certificates = 0;  // handed to the sink
   std::uint64_t otherChoices = 0;  // attribute certificates and others, skipped
+  std::uint64_t crls = 0;          // the revocation entries of its crls field, skipped
 };
 
 // How many octets after a SEQUENCE's header beginsWithPkcs7ContentType looks at.
@@ -27,7 +28,8 @@ inline constexpr std::size_t kPkcs7ContentTypeLookahead = 11;
 // Reads the ContentInfo at the front of window, a certs-only SignedData (RFC 2315 9.1, RFC 5652
 // 5.1: no signers), and hands the octets of each certificate of its `certificates` field to
 // sink, in stored order, exactly as they stand. The wrappers may have BER indefinite lengths;
-// each certificate must frame by the element rules. Other CertificateChoices are skipped.
+// each certificate must frame by the element rules. Other CertificateChoices and the entries of
+// the crls field are skipped, and counted.
 // Takes the whole ContentInfo and nothing after it.
 //
 // Fails with a text beginning "PKCS#7: ", and faultAt set to the offset of the element at fault;

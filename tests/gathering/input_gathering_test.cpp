@@ -38,6 +38,26 @@ const Octets kBoth = cat({kFirst, kSecond});
 // Trust settings as `openssl x509 -trustout` appends them: SEQUENCE { SEQUENCE { serverAuth } }.
 const Octets kTrust = sequence({sequence({testing::oid("1.3.6.1.5.5.7.3.1")})});
 const Octets kKey = der(0x30, Octets(40, 0x07));
+// An attribute certificate choice, v2AttrCert [2].
+const Octets kAttributeCertificate = hex("A2 03 02 01 01");
+
+// What a DER input holds when it is no bundle of certificates. A PKCS#12 file: PFX ::=
+// SEQUENCE { version 3, authSafe ContentInfo (data), macData }.
+const Octets kPkcs12 = sequence({testing::integer(3),
+                                 sequence({testing::oid("1.2.840.113549.1.7.1"),
+                                           der(0xA0, testing::octetString(Octets(30, 0x30)))}),
+                                 sequence({sequence({})})});
+// PKCS#8 PrivateKeyInfo: version 0, an AlgorithmIdentifier (id-ecPublicKey, P-256), the key.
+const Octets kPkcs8Key =
+    sequence({testing::integer(0),
+              sequence({testing::oid("1.2.840.10045.2.1"), testing::oid("1.2.840.10045.3.1.7")}),
+              testing::octetString(Octets(36, 0x04))});
+// PKCS#1 RSAPrivateKey: version 0, then the modulus and the other numbers.
+const Octets kPkcs1Key = sequence({testing::integer(0), testing::integer(0x7FFFFFFF),
+                                   testing::integer(65537), testing::integer(0x1234567)});
+// SEC1 ECPrivateKey: version 1, the private key, [0] the curve.
+const Octets kSec1Key = sequence({testing::integer(1), testing::octetString(Octets(32, 0x5A)),
+                                  der(0xA0, testing::oid("1.2.840.10045.3.1.7"))});
 
 Octets withoutCertificates() {
   Pkcs7Parts parts;
@@ -104,6 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
                           pem("CERTIFICATE", kSecond) + "trailing text"),
                   kBoth, ""},
         GatherRow{"byte order mark", pemText("\xEF\xBB\xBF" + kBlock), kFirst, ""},
+        // RFC 7468's lax form: whitespace before the boundaries, as a YAML value is indented.
+        GatherRow{"a block indented as in YAML",
+                  pemText("tls:\n  certificate: |\n    -----BEGIN CERTIFICATE-----\n    " +
+                          base64(kFirst) + "\n    -----END CERTIFICATE-----\n  key: none\n"),
+                  kFirst, ""},
+        GatherRow{"tabs, vertical tab and form feed before the boundaries",
+                  pemText("\t\v\f-----BEGIN CERTIFICATE-----\n" + base64(kFirst) +
+                          "\n\t-----END CERTIFICATE-----\n"),
+                  kFirst, ""},
+        GatherRow{"an indented key skipped, an indented block after it read",
+                  pemText("  " + pem("PRIVATE KEY", kKey) + "  " + kBlock), kFirst, ""},
         // Labels: the legacy ones, trust settings dropped, other blocks skipped.
         GatherRow{"X509 CERTIFICATE", pemText(pem("X509 CERTIFICATE", kFirst)), kFirst, ""},
         GatherRow{"X.509 CERTIFICATE", pemText(pem("X.509 CERTIFICATE", kFirst)), kFirst, ""},
@@ -159,6 +190,45 @@ INSTANTIATE_TEST_SUITE_P(
                   pemText("\n-----BEGIN CERTIFICATE\n"),
                   {},
                   "in:2: malformed BEGIN line"},
+        GatherRow{"an indented BEGIN line without its dashes",
+                  pemText("\n\n  -----BEGIN CERTIFICATE\n"),
+                  {},
+                  "in:3: malformed BEGIN line"},
+        // Labels keep RFC 7468's grammar: printable characters, one hyphen or space between
+        // two of them. A label that breaks it is reported, never skipped as another label.
+        GatherRow{"two spaces before the label",
+                  pemText("-----BEGIN  CERTIFICATE-----\n" + base64(kFirst) +
+                          "\n-----END  CERTIFICATE-----\n"),
+                  {},
+                  "in:1: malformed BEGIN line"},
+        GatherRow{"a space after the label",
+                  pemText("-----BEGIN CERTIFICATE -----\n"),
+                  {},
+                  "in:1: malformed BEGIN line"},
+        GatherRow{"two spaces inside the label",
+                  pemText("-----BEGIN RSA  PRIVATE KEY-----\n"),
+                  {},
+                  "in:1: malformed BEGIN line"},
+        GatherRow{"two hyphens inside the label",
+                  pemText("-----BEGIN X--Y-----\n"),
+                  {},
+                  "in:1: malformed BEGIN line"},
+        GatherRow{"a tab inside the label",
+                  pemText("-----BEGIN X\tY-----\n"),
+                  {},
+                  "in:1: malformed BEGIN line"},
+        GatherRow{"an octet outside ASCII in the label",
+                  pemText("-----BEGIN CL\xC3\x89-----\n"),
+                  {},
+                  "in:1: malformed BEGIN line"},
+        GatherRow{"a bad label on the END line",
+                  pemText("-----BEGIN CERTIFICATE-----\n" + base64(kFirst) +
+                          "\n-----END  CERTIFICATE-----\n"),
+                  {},
+                  "in:1: malformed END line"},
+        GatherRow{"single hyphens and spaces, and the empty label, are labels",
+                  pemText(pem("X-Y Z", kKey) + "-----BEGIN -----\n-----END -----\n" + kBlock),
+                  kFirst, ""},
         // The base64: headers, characters outside it, padding.
         GatherRow{"header lines",
                   pemText("-----BEGIN CERTIFICATE-----\nProc-Type: 4,ENCRYPTED\n\n" +
@@ -231,8 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
     Der, InputGatheringTest,
     ::testing::Values(
         GatherRow{"certificates back to back", kBoth, kBoth, ""},
-        // A certificate whose content certlist refuses still frames: it is copied.
-        GatherRow{"a malformed certificate", hex("30 03 02 01 00"), hex("30 03 02 01 00"), ""},
+        // A certificate whose content certlist refuses still frames: it is copied, unless it
+        // begins with an INTEGER, which no certificate does.
+        GatherRow{"a malformed certificate", hex("30 03 01 01 FF"), hex("30 03 01 01 FF"), ""},
+        GatherRow{"an empty SEQUENCE", hex("30 00"), hex("30 00"), ""},
         GatherRow{"PKCS#7, definite", certsOnly({kSecond, kFirst}), cat({kSecond, kFirst}), ""},
         GatherRow{"PKCS#7, indefinite", certsOnly({kSecond, kFirst}, true), cat({kSecond, kFirst}),
                   ""},
@@ -257,8 +329,105 @@ INSTANTIATE_TEST_SUITE_P(
                   cat({kFirst, hex("30 80 00 00")}),
                   {},
                   "in:" + kAfterFirst + ": indefinite length outside a PKCS#7 message"},
+        // A first element that is an INTEGER: refused at its offset, named by what it looks like.
+        GatherRow{"a PKCS#12 file",
+                  kPkcs12,
+                  {},
+                  "in:0: PKCS#12 file (INTEGER 3, then a ContentInfo), not a certificate: export "
+                  "its certificates with openssl pkcs12 -in FILE -nokeys -out certs.pem"},
+        GatherRow{"a PKCS#12 file with indefinite lengths",
+                  hex("30 80 02 01 03 30 80 06 09 2A 86 48 86 F7 0D 01 07 01 A0 80 24 80 04 01 00 "
+                      "00 00 00 00 00 00 00 00"),
+                  {},
+                  "in:0: PKCS#12 file (INTEGER 3, then a ContentInfo), not a certificate: export "
+                  "its certificates with openssl pkcs12 -in FILE -nokeys -out certs.pem"},
+        GatherRow{"a PKCS#8 key after a certificate",
+                  cat({kFirst, kPkcs8Key}),
+                  {},
+                  "in:" + kAfterFirst +
+                      ": PKCS#8 private key (INTEGER 0, then an AlgorithmIdentifier), not a "
+                      "certificate: a key file holds no certificate; give the certificate's file "
+                      "instead"},
+        GatherRow{"a PKCS#1 key",
+                  kPkcs1Key,
+                  {},
+                  "in:0: PKCS#1 private key (INTEGER 0, then an INTEGER), not a certificate: a "
+                  "key file holds no certificate; give the certificate's file instead"},
+        GatherRow{"a SEC1 key",
+                  kSec1Key,
+                  {},
+                  "in:0: SEC1 private key (INTEGER 1, then an OCTET STRING), not a certificate: a "
+                  "key file holds no certificate; give the certificate's file instead"},
+        // Versions and followers that fit none of them.
+        GatherRow{"INTEGER 3 without a ContentInfo after it",
+                  sequence({testing::integer(3), sequence({testing::integer(1)})}),
+                  {},
+                  "in:0: DER SEQUENCE that begins with an INTEGER, not a certificate (which "
+                  "begins with a SEQUENCE)"},
+        GatherRow{"INTEGER 1 then a SEQUENCE",
+                  sequence({testing::integer(1), sequence({})}),
+                  {},
+                  "in:0: DER SEQUENCE that begins with an INTEGER, not a certificate (which "
+                  "begins with a SEQUENCE)"},
+        GatherRow{"an INTEGER alone",
+                  hex("30 03 02 01 00"),
+                  {},
+                  "in:0: DER SEQUENCE that begins with an INTEGER, not a certificate (which "
+                  "begins with a SEQUENCE)"},
+        GatherRow{"a two-octet version",
+                  sequence({hex("02 02 00 80"), sequence({})}),
+                  {},
+                  "in:0: DER SEQUENCE that begins with an INTEGER, not a certificate (which "
+                  "begins with a SEQUENCE)"},
+        // Only the element's own content is looked at: an INTEGER after an empty SEQUENCE is
+        // the next element.
+        GatherRow{"an empty SEQUENCE, then an INTEGER",
+                  hex("30 00 02 01 00"),
+                  {},
+                  "in:2: DER element that is not a SEQUENCE: identifier 0x02"},
         // Text that begins with "0" is text.
         GatherRow{"text beginning with a zero digit", pemText("0\n" + kBlock), kFirst, ""}));
+
+// --verbose names every kind of thing an input held besides its certificates.
+TEST(InputSummaryTest, NamesEverythingSkipped) {
+  Pkcs7Parts withCrls;
+  withCrls.choices = {kAttributeCertificate, kFirst};
+  withCrls.crls = der(0xA1, cat({sequence({hex("02 01 01")}), sequence({hex("02 01 02")})}));
+  const struct {
+    std::string label;
+    Octets input;
+    std::string summary;
+  } rows[] = {
+      {"certificates only", pemText(kBlock + pem("CERTIFICATE", kSecond)),
+       "2 certificates from PEM"},
+      {"a key and a CRL",
+       pemText(pem("PRIVATE KEY", kKey) + kBlock + pem("X509 CRL", kKey) + pem("X509 CRL", kKey)),
+       "1 certificate from PEM; skipped 3 blocks (PRIVATE KEY, X509 CRL)"},
+      {"more labels than are named",
+       pemText(pem("A", kKey) + pem("B", kKey) + pem("C", kKey) + pem("D", kKey) + pem("E", kKey) +
+               kBlock),
+       "1 certificate from PEM; skipped 5 blocks (A, B, C, D, ...)"},
+      {"PKCS#7 with an attribute certificate and two CRLs", pkcs7(withCrls),
+       "1 certificate from DER, 1 PKCS#7 message; skipped 1 PKCS#7 certificate choice other than "
+       "certificates; skipped 2 PKCS#7 CRLs"},
+      {"PKCS#7 in PEM with one CRL", pemText(pem("PKCS7", pkcs7([] {
+                                                   Pkcs7Parts parts;
+                                                   parts.choices = {kFirst};
+                                                   parts.crls =
+                                                       der(0xA1, sequence({hex("02 01 01")}));
+                                                   return parts;
+                                                 }()))),
+       "1 certificate from PEM, 1 PKCS#7 message; skipped 1 PKCS#7 CRL"},
+      {"trust settings", pemText(pem("TRUSTED CERTIFICATE", cat({kFirst, kTrust})) + kBlock),
+       "2 certificates from PEM; skipped the trust settings of 1 certificate"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const auto gathered = gatherInMemory(row.input, 64, kWindowSizes.front());
+    ASSERT_TRUE(gathered.ok) << gathered.failure;
+    EXPECT_EQ(summaryText(gathered.summary), row.summary);
+  }
+}
 
 }  // namespace
 }  // namespace certlist

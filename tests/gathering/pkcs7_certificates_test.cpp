@@ -37,7 +37,8 @@ struct Pkcs7Row {
   Octets certificates;   // when failure is empty
   std::uint64_t others;  // choices skipped
   std::string failure;
-  std::uint64_t faultAt;  // when failure is not empty
+  std::uint64_t faultAt;   // when failure is not empty
+  std::uint64_t crls = 0;  // crls entries skipped
 };
 
 void PrintTo(const Pkcs7Row& row, std::ostream* out) {
@@ -69,6 +70,7 @@ TEST_P(Pkcs7CertificatesTest, HandsOnCertificatesOrFails) {
       ASSERT_TRUE(contents.ok()) << contents.failure().text << " at " << faultAt.value_or(0);
       EXPECT_EQ(sink.octets(), row.certificates);
       EXPECT_EQ(contents.value().otherChoices, row.others);
+      EXPECT_EQ(contents.value().crls, row.crls);
       // The message taken whole, and nothing after it.
       EXPECT_EQ(window.offset(), row.input.size());
     } else {
@@ -104,7 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kFirst, 2, "", 0},
         Pkcs7Row{"CRLs skipped",
                  with([](Pkcs7Parts& p) { p.crls = hex("A1 80 30 80 00 00 00 00"); }, true), kFirst,
-                 0, "", 0},
+                 0, "", 0, 1},
+        Pkcs7Row{"CRLs and another revocation choice skipped, counted",
+                 with([](Pkcs7Parts& p) { p.crls = hex("A1 0A 30 03 02 01 01 30 00 A1 01 00"); }),
+                 kFirst, 0, "", 0, 3},
+        Pkcs7Row{"an empty crls field", with([](Pkcs7Parts& p) { p.crls = hex("A1 00"); }), kFirst,
+                 0, "", 0, 0},
         Pkcs7Row{"no certificates field",
                  with([](Pkcs7Parts& p) { p.withCertificates = false; }),
                  {},
@@ -129,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         failing("a choice of another identifier",
                 with([](Pkcs7Parts& p) { p.choices = {hex("02 01 09")}; }),
                 "PKCS#7: malformed certificates field", hex("02 01 09")),
+        failing("a CRL reaching past its field",
+                with([](Pkcs7Parts& p) { p.crls = hex("A1 03 30 05 02"); }),
+                "PKCS#7: malformed crls field", hex("30 05 02")),
         failing("a certificate reaching past its field",
                 with([](Pkcs7Parts& p) { p.choices = {hex("30 05 02 01 01")}; }),
                 "PKCS#7: malformed certificates field", hex("30 05 02 01 01")),
