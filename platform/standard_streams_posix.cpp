@@ -3,33 +3,53 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/standard_streams.h"
 
 namespace certlist {
 
 namespace {
+
+constexpr const char* kWriteStandardOutputFailed = "write standard output: ";
+
 // A short write (a signal, a nearly full pipe) goes on with the rest; an error ends the line.
-void writeAll(int descriptor, std::string_view octets) {
+// Returns the error, or 0 once every octet is written (or a write took none).
+int writeAll(int descriptor, std::string_view octets) {
   while (!octets.empty()) {
     const ssize_t written = ::write(descriptor, octets.data(), octets.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written < 0) return errno;
+    if (written == 0) return 0;
     octets.remove_prefix(static_cast<std::size_t>(written));
   }
+  return 0;
 }
+
 }  // namespace
 
 void writeStandardOutput(std::string_view octets) {
-  writeAll(STDOUT_FILENO, octets);
+  (void)writeAll(STDOUT_FILENO, octets);
 }
 void writeStandardError(std::string_view octets) {
-  writeAll(STDERR_FILENO, octets);
+  (void)writeAll(STDERR_FILENO, octets);
+}
+
+Check writeStandardOutputChecked(std::string_view octets) {
+  const int error = writeAll(STDOUT_FILENO, octets);
+  // EPIPE: the reader has gone (SIGPIPE is ignored); EBADF: descriptor 1 is not open.
+  if (error == 0 || error == EPIPE || error == EBADF) return {};
+  return Failure(std::string(kWriteStandardOutputFailed) + std::strerror(error));
 }
 
 void prepareStandardStreams() {
   // A write to a pipe without a reader then fails instead of ending the process.
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+void failWritesPastFileSizeLimit() {
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void endProcess(int status) {

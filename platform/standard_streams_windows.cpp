@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 
 #include "basics/utf16.h"
 #include "platform/standard_streams.h"
+#include "platform/windows_error_text.h"
 
 namespace certlist {
 
@@ -18,6 +20,8 @@ namespace {
 
 // WriteFile moves at most 4 GiB - 1 octets per call.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
+
+constexpr const char* kWriteStandardOutputFailed = "write standard output: ";
 
 // Units per WriteConsoleW call: a line of up to this many goes in one call, a longer one in
 // pieces. Older consoles refuse a single write of 64 KiB or more.
@@ -49,19 +53,21 @@ const Stream& standardError() {
 }
 
 // A file, a pipe or NUL gets the octets unchanged. A short write goes on with the rest; an
-// error (a closed handle, a pipe without a reader) ends the line.
-void writeOctets(HANDLE handle, std::string_view octets) {
+// error ends the line. False when an error did, with the error as the thread's last error.
+bool writeOctets(HANDLE handle, std::string_view octets) {
   while (!octets.empty()) {
     const auto request = static_cast<DWORD>(std::min(octets.size(), kLargestWrite));
     DWORD written = 0;
-    if (!WriteFile(handle, octets.data(), request, &written, nullptr) || written == 0) return;
+    if (!WriteFile(handle, octets.data(), request, &written, nullptr)) return false;
+    if (written == 0) return true;
     octets.remove_prefix(written);
   }
+  return true;
 }
 
 // A console shows text, not octets: it would read them in its own code page. It gets the
-// characters as UTF-16, whatever its code page, which is left as it is.
-void writeConsole(HANDLE console, std::string_view octets) {
+// characters as UTF-16, whatever its code page, which is left as it is. False as writeOctets.
+bool writeConsole(HANDLE console, std::string_view octets) {
   std::array<char16_t, kConsolePieceUnits> units;
   while (!octets.empty()) {
     const Utf16Piece piece = utf16FromUtf8(octets, units);
@@ -71,31 +77,42 @@ void writeConsole(HANDLE console, std::string_view octets) {
       DWORD written = 0;
       // wchar_t is Windows' UTF-16 unit, of char16_t's size and representation.
       if (!WriteConsoleW(console, reinterpret_cast<const wchar_t*>(rest.data()),
-                         static_cast<DWORD>(rest.size()), &written, nullptr) ||
-          written == 0) {
-        return;
+                         static_cast<DWORD>(rest.size()), &written, nullptr)) {
+        return false;
       }
+      if (written == 0) return true;
       rest = rest.subspan(std::min<std::size_t>(written, rest.size()));
     }
   }
+  return true;
 }
 
-void writeTo(const Stream& stream, std::string_view octets) {
-  if (stream.handle == nullptr) return;
-  if (stream.console) {
-    writeConsole(stream.handle, octets);
-  } else {
-    writeOctets(stream.handle, octets);
-  }
+// False as writeOctets; a stream that is not there takes nothing and fails nothing.
+bool writeTo(const Stream& stream, std::string_view octets) {
+  if (stream.handle == nullptr) return true;
+  return stream.console ? writeConsole(stream.handle, octets) : writeOctets(stream.handle, octets);
 }
 
 }  // namespace
 
 void writeStandardOutput(std::string_view octets) {
-  writeTo(standardOutput(), octets);
+  (void)writeTo(standardOutput(), octets);
 }
 void writeStandardError(std::string_view octets) {
-  writeTo(standardError(), octets);
+  (void)writeTo(standardError(), octets);
+}
+
+Check writeStandardOutputChecked(std::string_view octets) {
+  if (writeTo(standardOutput(), octets)) return {};
+  const DWORD error = GetLastError();
+  // ERROR_NO_DATA: the reader closed its end of the pipe; ERROR_BROKEN_PIPE: it has gone;
+  // ERROR_INVALID_HANDLE: standard output was closed.
+  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_INVALID_HANDLE) {
+    return {};
+  }
+  // Read before anything else can set the thread's last error.
+  const std::string reason = lastWindowsErrorText();
+  return Failure(kWriteStandardOutputFailed + reason);
 }
 
 void prepareStandardStreams() {
@@ -104,6 +121,8 @@ void prepareStandardStreams() {
   (void)_setmode(_fileno(stdout), _O_BINARY);
   (void)_setmode(_fileno(stderr), _O_BINARY);
 }
+
+void failWritesPastFileSizeLimit() {}
 
 void endProcess(int status) {
   std::_Exit(status);

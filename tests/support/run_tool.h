@@ -14,10 +14,13 @@ namespace certlist::testing {
 
 // Where the tool's standard output goes.
 enum class OutputEnd {
-  kCaptured,                   // a pipe read to its end
-  kClosed,                     // descriptor 1 is not open at all
-  kPipeWithoutReader,          // a pipe whose read end was closed before the tool started
-  kReaderLeavesAfterFirstLine  // a pipe whose reader takes one line, then closes its end
+  kCaptured,                    // a pipe read to its end
+  kClosed,                      // descriptor 1 is not open at all
+  kPipeWithoutReader,           // a pipe whose read end was closed before the tool started
+  kReaderLeavesAfterFirstLine,  // a pipe whose reader takes one line, then closes its end
+  // POSIX only:
+  kFullDevice,  // /dev/full, where every write fails with ENOSPC
+  kFile         // the file "standard-output" in the tool's directory, read back once it ended
 };
 
 struct ToolOptions {
@@ -26,6 +29,9 @@ struct ToolOptions {
   // Octets of memory the tool may take (address space on POSIX, committed memory in a job on
   // Windows); 0: no limit.
   std::size_t memoryLimit = 0;
+  // Octets a file the tool writes may hold (RLIMIT_FSIZE, with SIGXFSZ at its default action
+  // whatever this process does with it); POSIX only; 0: no limit.
+  std::size_t fileSizeLimit = 0;
   // The program to run; empty: the tool, CERTLIST_BINARY.
   std::string program = {};
 };

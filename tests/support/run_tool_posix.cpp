@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -20,6 +22,8 @@ namespace {
 [[noreturn]] void throwErrno(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
+
+constexpr const char* kOutputFile = "standard-output";
 
 // Both ends close on exec, so no other child started meanwhile keeps a pipe open.
 struct Pipe {
@@ -55,6 +59,10 @@ struct Pipe {
     const rlimit limit{options.memoryLimit, options.memoryLimit};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
   }
+  if (options.fileSizeLimit != 0) {
+    const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+  }
   const OutputEnd outputEnd = options.output;
   const int nothing = ::open("/dev/null", O_RDONLY);
   if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0) ::_exit(126);
@@ -68,11 +76,27 @@ struct Pipe {
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   ::sigaction(SIGPIPE, &defaultAction, nullptr);
+  ::sigaction(SIGXFSZ, &defaultAction, nullptr);
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::execv(argv[0], argv);
   ::_exit(127);
+}
+
+// Where the tool's standard output goes when it is not a pipe: a descriptor that closes on
+// exec, or -1.
+int outputDescriptor(const std::filesystem::path& directory, OutputEnd end) {
+  int descriptor = -1;
+  if (end == OutputEnd::kFullDevice) {
+    descriptor = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) throwErrno("open /dev/full");
+  } else if (end == OutputEnd::kFile) {
+    const std::filesystem::path file = directory / kOutputFile;
+    descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) throwErrno("open standard-output");
+  }
+  return descriptor;
 }
 
 // Reads one chunk into text; false at end of stream.
@@ -108,10 +132,19 @@ ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& optio
   Pipe output;
   Pipe error;
   if (options.output == OutputEnd::kPipeWithoutReader) output.closeRead();
+  const int outputFile = outputDescriptor(directory, options.output);
+  if (outputFile >= 0) output.closeRead();
 
   const pid_t child = ::fork();
-  if (child < 0) throwErrno("fork");
-  if (child == 0) becomeTool(directory, argv.data(), options, output.write, error.write);
+  if (child < 0) {
+    if (outputFile >= 0) ::close(outputFile);
+    throwErrno("fork");
+  }
+  if (child == 0) {
+    becomeTool(directory, argv.data(), options, outputFile >= 0 ? outputFile : output.write,
+               error.write);
+  }
+  if (outputFile >= 0) ::close(outputFile);
   output.closeWrite();
   error.closeWrite();
 
@@ -138,6 +171,10 @@ ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& optio
   run.exited = WIFEXITED(status);
   if (run.exited) run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  if (options.output == OutputEnd::kFile) {
+    std::ifstream written(directory / kOutputFile, std::ios::binary);
+    run.output.assign(std::istreambuf_iterator<char>(written), {});
+  }
   return run;
 }
 

@@ -99,6 +99,10 @@ bool memoryLimitIsEnforced() {
 }
 
 ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& options) {
+  if (options.output == OutputEnd::kFullDevice || options.output == OutputEnd::kFile ||
+      options.fileSizeLimit != 0) {
+    throw std::invalid_argument("runTool: an output end or limit that only POSIX has");
+  }
   // The build hands over the POSIX path of the tool; under Wine it resolves on the drive that
   // maps the POSIX root.
   const std::filesystem::path program = options.program.empty() ? CERTLIST_BINARY : options.program;
