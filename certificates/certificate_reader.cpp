@@ -217,15 +217,24 @@ Result<CertificateRecord> readCertificate(Bytes octets) {
 }
 
 Result<RecordList> readCertificates(Bytes input) {
+  CertificatePosition stoppedAt;
+  return readCertificates(input, stoppedAt);
+}
+
+Result<RecordList> readCertificates(Bytes input, CertificatePosition& stoppedAt) {
   RecordList records;
   PassedChecks passed;
   Bytes rest = input;
   while (!rest.empty()) {
     auto record = readCertificate(rest, passed);
-    if (!record.ok()) return std::move(record.failure());
+    if (!record.ok()) {
+      stoppedAt = {records.size(), input.size() - rest.size()};
+      return std::move(record.failure());
+    }
     rest = rest.subspan(record.value().raw.size());
     records.push_back(record.value());
   }
+  stoppedAt = {records.size(), input.size()};
   return records;
 }
 
