@@ -37,7 +37,10 @@ Octets readFile(const char* path) {
 
 class DiscardingStreams final : public RunStreams {
  public:
-  void writeOutput(std::string_view octets) override { written += octets.size(); }
+  Check writeOutput(std::string_view octets) override {
+    written += octets.size();
+    return {};
+  }
   void writeError(std::string_view octets) override { written += octets.size(); }
   std::size_t written = 0;
 };

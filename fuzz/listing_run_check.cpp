@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -70,6 +71,51 @@ std::string listingProblem(Bytes input, std::string_view output) {
   return {};
 }
 
+// Takes the decimal number at the front of text; nullopt when none is there or it overflows.
+std::optional<std::size_t> takeNumber(std::string_view& text) {
+  std::size_t digits = 0;
+  std::size_t number = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    const auto digit = static_cast<std::size_t>(text[digits] - '0');
+    if (number > (SIZE_MAX - digit) / 10) return std::nullopt;
+    number = number * 10 + digit;
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  text.remove_prefix(digits);
+  return number;
+}
+
+bool takePrefix(std::string_view& text, std::string_view prefix) {
+  if (!text.starts_with(prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// The trace of a certificate that did not decode: "certificate INDEX at octet OFFSET, counting
+// from 0", at most one line of hint, then "trace:". OFFSET must lie inside the input with INDEX
+// whole elements before it, which the certificates before the failing one are.
+std::string traceProblem(Bytes input, std::string_view trace) {
+  constexpr const char* kNotNamed = "the trace does not begin by naming the certificate";
+  if (!takePrefix(trace, "certificate ")) return kNotNamed;
+  const auto index = takeNumber(trace);
+  if (!index || !takePrefix(trace, " at octet ")) return kNotNamed;
+  const auto offset = takeNumber(trace);
+  if (!offset || !takePrefix(trace, ", counting from 0\n")) return kNotNamed;
+  if (*offset >= input.size()) return "the named certificate's offset is past the input";
+  const auto before = topLevelElements(input.first(*offset));
+  if (!before || before->size() != *index) {
+    return "the named certificate's index and offset do not agree with the input";
+  }
+  if (!trace.starts_with("trace:\n")) {
+    const std::size_t hintEnd = trace.find('\n');
+    trace.remove_prefix(hintEnd + 1);
+    if (!trace.starts_with("trace:\n"))
+      return "more than one line between the certificate and its trace";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string listingRunProblem(Bytes input) {
@@ -85,17 +131,19 @@ std::string listingRunProblem(Bytes input) {
   const bool reportsACertificateText =
       error.starts_with("panic: x509: ") || error.starts_with("panic: parsing time \"");
   if (!reportsACertificateText) return "the report does not start with a certificate diagnostic";
-  if (error.find("\n\ntrace:\n") == std::string_view::npos || !error.ends_with('\n')) {
+  const std::size_t emptyLine = error.find("\n\n");
+  if (emptyLine == std::string_view::npos || !error.ends_with('\n')) {
     return "the report is not one diagnostic followed by its trace";
   }
-  return {};
+  return traceProblem(input, error.substr(emptyLine + 2));
 }
 
 std::string listingTranscript(Bytes input) {
   MemoryStreams streams;
   const int status = listCertificates(input, streams);
-  return "exit " + std::to_string(status) + "\n" +
-         streams.error.substr(0, streams.error.find('\n')) + "\n" +
+  // The report up to its frames: the diagnostic, and the lines that name the certificate.
+  const std::string head = streams.error.substr(0, streams.error.find("trace:\n"));
+  return "exit " + std::to_string(status) + "\n" + head + "\n" +
          std::to_string(streams.output.size()) + " octets listed\n" + streams.output;
 }
 

@@ -11,7 +11,9 @@ namespace {
 
 class ProcessStreams final : public certlist::RunStreams {
  public:
-  void writeOutput(std::string_view octets) override { certlist::writeStandardOutput(octets); }
+  certlist::Check writeOutput(std::string_view octets) override {
+    return certlist::writeStandardOutputChecked(octets);
+  }
   void writeError(std::string_view octets) override { certlist::writeStandardError(octets); }
 };
 
@@ -24,10 +26,16 @@ constexpr const char* kOutOfMemory = "out of memory";
   auto input = readWholeFile(kInputPath);
   if (!input.ok()) endProcess(reportFailure(input.failure(), streams));
 
-  auto records = readCertificates(input.value().bytes());
-  if (!records.ok()) endProcess(reportFailure(records.failure(), streams));
+  CertificatePosition stoppedAt;
+  auto records = readCertificates(input.value().bytes(), stoppedAt);
+  if (!records.ok()) {
+    endProcess(
+        reportCertificateFailure(records.failure(), input.value().bytes(), stoppedAt, streams));
+  }
 
-  writeDigestLines(records.value(), streams);
+  if (Check written = writeDigestLines(records.value(), streams); !written.ok()) {
+    endProcess(reportFailure(written.failure(), streams));
+  }
   // The records and the input bytes go with the process: freeing them first only costs time.
   endProcess(kExitListed);
 }
@@ -37,6 +45,8 @@ constexpr const char* kOutOfMemory = "out of memory";
 int main() {
   using namespace certlist;
   prepareStandardStreams();
+  // A file size limit ends the listing with a report, as a full disk does.
+  failWritesPastFileSizeLimit();
   ProcessStreams streams;
   try {
     run(streams);

@@ -84,6 +84,8 @@ struct FailureCase {
   std::string label;
   std::function<void(const ScratchDirectory&)> prepare;
   std::string firstLine;
+  // The trace's lines before "trace:": the certificate that failed, and a hint.
+  std::string traceHead;
   std::vector<std::string> notInTrace;  // input octets, as text and in hexadecimal
   // Where the system words the reason: on Windows the first line starts with one of these and
   // the reason after it is one line of the system's own (Wine's wording differs from Windows',
@@ -108,20 +110,37 @@ void expectFirstLine(const FailureCase& row, const std::string& error) {
   EXPECT_EQ(firstLine, row.firstLine);
 }
 
+// The trace's first line names the certificate that failed.
+std::string certificateAt(std::size_t index, std::size_t offset) {
+  return "certificate " + std::to_string(index) + " at octet " + std::to_string(offset) +
+         ", counting from 0\n";
+}
+
+constexpr const char* kPemHint =
+    "./cert.der holds PEM text, not DER: certlist-gather FILE writes its certificates to "
+    "cert.der\n";
+constexpr const char* kTextHint =
+    "./cert.der looks like text, not DER: certlist-gather converts PEM, PKCS#7 and DER files to "
+    "cert.der\n";
+
 TEST(ListingEndToEnd, FailureWritesOnlyTheReportAndExitsTwo) {
   const Octets good = CertificateFields{}.certificate();
+  const std::size_t size = good.size();
   CertificateFields badSerial;
   badSerial.serialNumber = der(0x02, {});
   const Octets pemText = text("-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIUZ\n");
   const Octets refusedSubject = certificateWithSubject(name({{"2.5.4.3", "Secret@Value"}}));
+  const std::string letters63(63, 'a');
 
   const auto input = [](Octets octets) {
     return [octets](const ScratchDirectory& directory) { directory.write("cert.der", octets); };
   };
   const std::vector<FailureCase> cases = {
+      // Failures of the file name no certificate.
       {"no cert.der",
        [](const ScratchDirectory&) {},
        "panic: open ./cert.der: No such file or directory",
+       "",
        {},
        {"panic: open ./cert.der: "}},
       {"cert.der is a directory",
@@ -129,24 +148,88 @@ TEST(ListingEndToEnd, FailureWritesOnlyTheReportAndExitsTwo) {
          std::filesystem::create_directory(directory.path() / "cert.der");
        },
        "panic: read ./cert.der: Is a directory",
+       "",
        {},
        {"panic: open ./cert.der: ", "panic: read ./cert.der: "}},
+      // The certificate that failed, by its index and the offset of its outer element.
+      {"a bad certificate first",
+       input(badSerial.certificate()),
+       "panic: x509: malformed serial number",
+       certificateAt(0, 0),
+       {}},
       {"a good certificate, then a bad one",
        input(cat({good, badSerial.certificate()})),
        "panic: x509: malformed serial number",
+       certificateAt(1, size),
        {}},
-      {"a good certificate, then one zero octet",
-       input(cat({good, hex("00")})),
-       "panic: x509: malformed certificate",
+      {"two good certificates, then a bad one",
+       input(cat({good, good, badSerial.certificate()})),
+       "panic: x509: malformed serial number",
+       certificateAt(2, 2 * size),
        {}},
-      {"a certificate in text form",
-       input(pemText),
-       "panic: x509: malformed certificate",
-       {"BEGIN", "MIIB", "2d2d2d2d2d", "2D2D2D2D2D"}},
       {"a good certificate, then one whose subject is refused",
        input(cat({good, refusedSubject})),
        "panic: x509: invalid RDNSequence: invalid attribute value: invalid PrintableString",
+       certificateAt(1, size),
        {"Secret", "536563726574"}},
+      {"a good certificate, then one cut short by an octet",
+       input(cat({good, Octets(good.begin(), good.end() - 1)})),
+       "panic: x509: malformed certificate",
+       certificateAt(1, size),
+       {}},
+      // Octets after the last certificate: the index and offset they would have had.
+      {"a good certificate, then one zero octet",
+       input(cat({good, hex("00")})),
+       "panic: x509: malformed certificate",
+       certificateAt(1, size),
+       {}},
+      {"two good certificates, then a line end",
+       input(cat({good, good, text("\n")})),
+       "panic: x509: malformed certificate",
+       certificateAt(2, 2 * size),
+       {}},
+      // Text: a hint at the gatherer.
+      {"a certificate in PEM text",
+       input(pemText),
+       "panic: x509: malformed certificate",
+       certificateAt(0, 0) + kPemHint,
+       {"BEGIN", "MIIB", "2d2d2d2d2d", "2D2D2D2D2D"}},
+      {"comments, then a certificate in PEM text",
+       input(cat({text("# Trusted roots\n\n"), pemText})),
+       "panic: x509: malformed certificate",
+       certificateAt(0, 0) + kPemHint,
+       {"Trusted"}},
+      {"ASCII text",
+       input(text("hello, world\n")),
+       "panic: x509: malformed certificate",
+       certificateAt(0, 0) + kTextHint,
+       {"hello"}},
+      {"UTF-8 text",
+       input(text("Zertifikat f\xC3\xBCr M\xC3\xBCnchen\n")),
+       "panic: x509: malformed certificate",
+       certificateAt(0, 0) + kTextHint,
+       {"Zertifikat"}},
+      // The first 64 octets decide; a UTF-8 sequence that begins inside them is read whole.
+      {"63 letters, then a control character",
+       input(cat({text(letters63), hex("01")})),
+       "panic: x509: malformed certificate",
+       certificateAt(0, 0),
+       {}},
+      {"64 letters, then a control character",
+       input(cat({text(letters63 + "a"), hex("01")})),
+       "panic: x509: malformed certificate",
+       certificateAt(0, 0) + kTextHint,
+       {}},
+      {"63 letters, then a two-octet UTF-8 sequence",
+       input(cat({text(letters63), hex("C3 BC 01")})),
+       "panic: x509: malformed certificate",
+       certificateAt(0, 0) + kTextHint,
+       {}},
+      {"63 letters, then a UTF-8 sequence cut short",
+       input(cat({text(letters63), hex("C3 01")})),
+       "panic: x509: malformed certificate",
+       certificateAt(0, 0),
+       {}},
   };
   for (const FailureCase& row : cases) {
     SCOPED_TRACE(row.label);
@@ -164,6 +247,9 @@ TEST(ListingEndToEnd, FailureWritesOnlyTheReportAndExitsTwo) {
     const std::string trace = run.error.substr(emptyLine + 2);
     EXPECT_FALSE(trace.empty()) << "no trace after the empty line";
     EXPECT_EQ(trace.back(), '\n') << "the trace's last line is not ended";
+    const std::size_t frames = trace.find("trace:\n");
+    ASSERT_NE(frames, std::string::npos) << "trace: " << trace;
+    EXPECT_EQ(trace.substr(0, frames), row.traceHead);
     for (const std::string& octets : row.notInTrace) {
       EXPECT_EQ(trace.find(octets), std::string::npos) << "input in the trace: " << trace;
     }
@@ -200,6 +286,60 @@ TEST(ListingEndToEnd, LostStandardOutputIsNoFailure) {
 }
 
 #ifndef _WIN32
+struct FailedWriteCase {
+  std::string label;
+  OutputEnd output;
+  std::size_t fileSizeLimit;
+  int exitStatus;
+  std::string firstErrorLine;  // empty: nothing on standard error
+  std::string written;         // what standard output holds afterwards
+};
+
+// A write that fails for any other cause than a reader that has gone ends the listing with a
+// report; the lines written before it stay written.
+TEST(ListingEndToEnd, FailedWriteOfTheListingEndsWithAReport) {
+  Octets input;
+  std::vector<std::string> lines;
+  for (const std::string_view commonName : {"first", "second", "third"}) {
+    CertificateFields fields;
+    fields.subject = name({{"2.5.4.3", commonName}});
+    input = cat({input, fields.certificate()});
+    lines.push_back(expectedLine("CN=" + std::string(commonName), fields));
+  }
+  const std::string listing = lines[0] + lines[1] + lines[2];
+  const std::string full = "panic: write standard output: No space left on device";
+  const std::string tooLarge = "panic: write standard output: File too large";
+
+  const std::vector<FailedWriteCase> cases = {
+      {"/dev/full", OutputEnd::kFullDevice, 0, 2, full, ""},
+      // A file size limit: the write that meets it is cut short, the next one fails.
+      {"a limit at the end of the first line", OutputEnd::kFile, lines[0].size(), 2, tooLarge,
+       lines[0]},
+      {"a limit one octet into the second line", OutputEnd::kFile, lines[0].size() + 1, 2, tooLarge,
+       lines[0] + lines[1].substr(0, 1)},
+      {"a limit one octet short of the listing", OutputEnd::kFile, listing.size() - 1, 2, tooLarge,
+       listing.substr(0, listing.size() - 1)},
+      {"a limit the listing just fits", OutputEnd::kFile, listing.size(), 0, "", listing},
+  };
+  for (const FailedWriteCase& row : cases) {
+    SCOPED_TRACE(row.label);
+    ScratchDirectory directory;
+    directory.write("cert.der", input);
+    ToolOptions options;
+    options.output = row.output;
+    options.fileSizeLimit = row.fileSizeLimit;
+    const ToolRun run = runTool(directory.path(), options);
+    EXPECT_TRUE(run.exited && run.exitStatus == row.exitStatus) << run.described();
+    EXPECT_EQ(run.output, row.written);
+    if (row.firstErrorLine.empty()) {
+      EXPECT_EQ(run.error, "");
+    } else {
+      // No certificate is named: the trace's frames follow the empty line.
+      EXPECT_TRUE(run.error.starts_with(row.firstErrorLine + "\n\ntrace:\n")) << run.error;
+    }
+  }
+}
+
 std::string repeated(const std::string& text, std::size_t times) {
   std::string out;
   for (std::size_t i = 0; i < times; ++i) out += text;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +15,21 @@
 namespace certlist::testing {
 namespace {
 
-// Keeps every write apart, so a test sees how the octets were handed over.
+// Keeps every write apart, so a test sees how the octets were handed over. From the write
+// numbered failingWrite (counting from 0) on, standard output fails as a full disk does.
 class RecordingStreams final : public RunStreams {
  public:
-  void writeOutput(std::string_view octets) override { outputWrites.emplace_back(octets); }
+  Check writeOutput(std::string_view octets) override {
+    if (outputAttempts++ >= failingWrite) {
+      return Failure("write standard output: No space left on device");
+    }
+    outputWrites.emplace_back(octets);
+    return {};
+  }
   void writeError(std::string_view octets) override { errorWrites.emplace_back(octets); }
 
+  std::size_t failingWrite = SIZE_MAX;
+  std::size_t outputAttempts = 0;
   std::vector<std::string> outputWrites;
   std::vector<std::string> errorWrites;
 };
@@ -72,6 +82,24 @@ TEST(ListingRun, WritesEachLineInOneWriteInFileOrder) {
   EXPECT_EQ(listCertificates(view(input), streams), 0);
   EXPECT_EQ(streams.outputWrites, expected);
   EXPECT_TRUE(streams.errorWrites.empty());
+}
+
+// The write that fails ends the run: no line is tried after it, the lines before it stay
+// written, and the report names no certificate.
+TEST(ListingRun, FailedWriteEndsTheRunAtOnce) {
+  const CertificateFields fields;
+  const Octets input = cat({fields.certificate(), fields.certificate(), fields.certificate()});
+  const std::string line =
+      "[CN=Subject]: " + referenceSha256Hex(view(fields.tbsCertificate())) + "\n";
+  RecordingStreams streams;
+  streams.failingWrite = 1;
+  EXPECT_EQ(listCertificates(view(input), streams), 2);
+  EXPECT_EQ(streams.outputWrites, std::vector<std::string>{line});
+  EXPECT_EQ(streams.outputAttempts, 2u);
+  ASSERT_EQ(streams.errorWrites.size(), 1u);
+  EXPECT_TRUE(streams.errorWrites[0].starts_with(
+      "panic: write standard output: No space left on device\n\ntrace:\n"))
+      << streams.errorWrites[0];
 }
 
 }  // namespace
