@@ -11,7 +11,8 @@ set(CERTLIST_RELEASE_DATE 2026-12-15)
 
 # Installing and packaging take the tool as built: `cpack` and `make install` would otherwise
 # build every target first, the whole test suite included. Build certlist, certlist-split and
-# certlist-gather before them (certlist-parallel is a script, installed as it is).
+# certlist-gather (and certlist-shards) before them (certlist-parallel is a script, installed as
+# it is).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # The manual page doc/NAME.1.in of a program NAME: configured with the version and date,
@@ -59,7 +60,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME certlist-${PROJECT_VERSION}-win64)
 else()
-  install(TARGETS certlist certlist-split certlist-gather RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS certlist certlist-split certlist-gather certlist-shards
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(PROGRAMS ${PROJECT_SOURCE_DIR}/parallel/certlist-parallel
           DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Debian's machine-readable copyright file, with the licence text as a stand-alone License

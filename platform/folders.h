@@ -31,6 +31,10 @@ enum class FolderCreation {
 // Removes the file at path. Fails with "remove PATH: REASON".
 [[nodiscard]] Check removeFile(const std::string& path);
 
+// Removes the folder at path and everything in it, links not followed; nothing of that name is
+// no failure. Fails with "remove PATH: REASON".
+[[nodiscard]] Check removeFolderTree(const std::string& path);
+
 // Waits until the entries of the folder at path (files and folders created in it, renamed into
 // or out of it) are on the storage device, so that they survive a power loss; what the files
 // hold is each file's own flush. On Windows renameEntry writes its change through already and

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/file_failure.h"
 #include "platform/folders.h"
@@ -55,6 +57,13 @@ Check replaceFile(const std::string& from, const std::string& to) {
 Check removeFile(const std::string& path) {
   if (::unlink(path.c_str()) == 0) return {};
   return fileFailure("remove", path.c_str(), std::strerror(errno));
+}
+
+Check removeFolderTree(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  if (!error) return {};
+  return fileFailure("remove", path.c_str(), error.message());
 }
 
 Check syncFolder(const std::string& path) {

@@ -1,7 +1,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/file_failure.h"
 #include "platform/folders.h"
@@ -72,6 +74,13 @@ Check replaceFile(const std::string& from, const std::string& to) {
 Check removeFile(const std::string& path) {
   if (DeleteFileW(widePath(path).c_str())) return {};
   return fileFailure("remove", path.c_str(), lastWindowsErrorText());
+}
+
+Check removeFolderTree(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove_all(std::filesystem::path(widePath(path)), error);
+  if (!error) return {};
+  return fileFailure("remove", path.c_str(), error.message());
 }
 
 Check syncFolder(const std::string&) {

@@ -9,6 +9,7 @@
 #include "basics/bytes.h"
 #include "basics/octet_source.h"
 #include "basics/result.h"
+#include "platform/file_identity.h"
 
 namespace certlist {
 
@@ -29,6 +30,10 @@ class SequentialInput final : public OctetSource {
   // Reads at most into.size() octets into the front of into, at least one unless the end has
   // come: 0 means the end. Fails with "read PATH: REASON".
   [[nodiscard]] Result<std::size_t> read(std::span<std::uint8_t> into) override;
+
+  // The identity of the file being read: size, modification time, device and file number.
+  // Fails with "stat PATH: REASON".
+  [[nodiscard]] Result<FileIdentity> identity() const { return openFileIdentity(handle_, name_); }
 
  private:
   SequentialInput(std::intptr_t handle, bool owned, std::string name)

@@ -43,7 +43,8 @@ class Splitter {
   bool ended_ = false;
 
   bool inShard_ = false;
-  std::uint64_t shardOctets_ = 0;  // octets placed into the current shard, handed over or not
+  std::uint64_t shardOctets_ = 0;        // octets placed into the current shard, handed over or not
+  std::uint64_t shardCertificates_ = 0;  // elements begun in it
   SplitTotals totals_;
 };
 
@@ -71,10 +72,11 @@ Check Splitter::refill() {
 Check Splitter::beginShard() {
   if (inShard_) {
     if (Check handed = handOver(); !handed.ok()) return handed;
-    if (Check finished = sink_.finishShard(); !finished.ok()) return finished;
+    if (Check finished = sink_.finishShard(shardCertificates_); !finished.ok()) return finished;
   }
   inShard_ = true;
   shardOctets_ = 0;
+  shardCertificates_ = 0;
   return sink_.beginShard(totals_.shards++);
 }
 
@@ -120,18 +122,22 @@ Result<SplitTotals> Splitter::run() {
         if (Check begun = beginShard(); !begun.ok()) return std::move(begun.failure());
       }
       shardOctets_ += header.elementSize();
+      ++shardCertificates_;
       elementRest = header.elementSize();
       continue;
     }
     // No certificate begins here: the listing of the whole bundle fails here, and the listing
     // of a shard that begins here fails the same way.
     if (Check begun = beginShard(); !begun.ok()) return std::move(begun.failure());
+    ++shardCertificates_;
     toTheEnd = true;
   }
 
   if (inShard_) {
     if (Check handed = handOver(); !handed.ok()) return std::move(handed.failure());
-    if (Check finished = sink_.finishShard(); !finished.ok()) return std::move(finished.failure());
+    if (Check finished = sink_.finishShard(shardCertificates_); !finished.ok()) {
+      return std::move(finished.failure());
+    }
   }
   return totals_;
 }

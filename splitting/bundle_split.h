@@ -19,8 +19,9 @@ class ShardSink {
   [[nodiscard]] virtual Check beginShard(std::uint64_t index) = 0;
   // Appends octets, at least one, to the shard begun last.
   [[nodiscard]] virtual Check append(Bytes octets) = 0;
-  // Finishes the shard begun last, which holds at least one octet.
-  [[nodiscard]] virtual Check finishShard() = 0;
+  // Finishes the shard begun last, which holds at least one octet: certificates whole elements
+  // (a rest where no certificate can begin counts as one).
+  [[nodiscard]] virtual Check finishShard(std::uint64_t certificates) = 0;
 };
 
 // What a split made: the number of shards and of octets in the bundle.

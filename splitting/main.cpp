@@ -23,7 +23,8 @@ constexpr std::string_view kHelp =
     "Cuts BUNDLE (- for standard input), DER certificates back to back, into shards of whole\n"
     "certificates of at most SIZE octets each (default 256M; K, M and G are powers of 1024), as\n"
     "DIR/000000000000/cert.der, DIR/000000000001/cert.der, ..., and writes DIR/shards last.\n"
-    "DIR is created if missing; if it exists it must be empty.\n";
+    "DIR is created if missing; if it exists it must be empty. --progress shows on standard\n"
+    "error how much of BUNDLE has been read.\n";
 
 [[noreturn]] void fail(const std::string& text, bool withUsage) {
   std::string report = std::string(kProgram) + text + "\n";

@@ -6,9 +6,7 @@ namespace certlist {
 
 namespace {
 
-constexpr int kShardNameDigits = 12;
 constexpr const char* kShardFile = "cert.der";
-constexpr const char* kManifest = "shards";
 constexpr const char* kPartialPrefix = ".";
 constexpr const char* kPartialSuffix = ".partial";
 constexpr const char* kNotEmpty = ": not empty: a split goes into a new or empty folder";
@@ -24,19 +22,6 @@ std::string partialName(const std::string& name) {
 }
 
 }  // namespace
-
-std::string shardName(std::uint64_t index) {
-  std::string digits = std::to_string(index);
-  if (digits.size() < kShardNameDigits) {
-    digits.insert(0, kShardNameDigits - digits.size(), '0');
-  }
-  return digits;
-}
-
-std::string manifestText(const SplitTotals& totals) {
-  return "certlist shards\ncount " + std::to_string(totals.shards) + "\noctets " +
-         std::to_string(totals.octets) + "\n";
-}
 
 Result<ShardFolder> ShardFolder::prepare(const std::string& folder) {
   auto created = createFolder(folder);
@@ -66,7 +51,8 @@ Check ShardFolder::append(Bytes octets) {
   return shard_->write(octets);
 }
 
-Check ShardFolder::finishShard() {
+Check ShardFolder::finishShard(std::uint64_t certificates) {
+  finished_.push_back(ShardEntry{shardOctets_, certificates});
   if (unsettled_.empty()) firstUnsettled_ = index_;
   unsettled_.push_back(std::move(*shard_));
   shard_.reset();
@@ -97,19 +83,19 @@ Check ShardFolder::settleFinishedShards() {
   return {};
 }
 
-Check ShardFolder::writeManifest(const SplitTotals& totals) {
+Check ShardFolder::writeManifest(const SplitTotals& totals, const std::string& bundle) {
   if (Check settled = settleFinishedShards(); !settled.ok()) return settled;
-  const std::string partial = pathOf(partialName(kManifest));
+  const std::string partial = pathOf(partialName(kManifestName));
   auto file = SequentialOutput::create(partial);
   if (!file.ok()) return std::move(file.failure());
-  const std::string text = manifestText(totals);
+  const std::string text = manifestText(ShardManifest{bundle, totals.octets, finished_});
   const Bytes octets(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   if (Check written = file.value().write(octets); !written.ok()) return written;
   // Syncs the folder too: the shards' renames reach the storage device before the manifest
   // can say they are all there.
   if (Check flushed = file.value().flushToDisk(); !flushed.ok()) return flushed;
   if (Check closed = file.value().close(); !closed.ok()) return closed;
-  if (Check renamed = renameEntry(partial, pathOf(kManifest)); !renamed.ok()) return renamed;
+  if (Check renamed = renameEntry(partial, pathOf(kManifestName)); !renamed.ok()) return renamed;
   // A split that reported success survives a power loss.
   return syncFolder(folder_);
 }

@@ -8,15 +8,9 @@
 #include "basics/result.h"
 #include "platform/sequential_file.h"
 #include "splitting/bundle_split.h"
+#include "splitting/shard_manifest.h"
 
 namespace certlist {
-
-// The name of shard index's folder: the index in twelve decimal digits, so that names sort in
-// bundle order.
-[[nodiscard]] std::string shardName(std::uint64_t index);
-
-// The manifest of a finished split: "certlist shards\ncount N\noctets T\n".
-[[nodiscard]] std::string manifestText(const SplitTotals& totals);
 
 // A folder of shards as a split writes it. Shard k is FOLDER/NNNNNNNNNNNN/cert.der; it is
 // written as FOLDER/.NNNNNNNNNNNN.partial/cert.der and the folder renamed only once the file is
@@ -34,15 +28,17 @@ class ShardFolder final : public ShardSink {
 
   [[nodiscard]] Check beginShard(std::uint64_t index) override;
   [[nodiscard]] Check append(Bytes octets) override;
-  [[nodiscard]] Check finishShard() override;
+  [[nodiscard]] Check finishShard(std::uint64_t certificates) override;
 
   // Flushes the finished shards that still have their hidden names and renames them; after a
   // failed split too, so that the shards finished before it stay under their own names.
   [[nodiscard]] Check settleFinishedShards();
 
-  // Writes the manifest for totals, after the last shard was finished; when it returns, the
-  // shards and the manifest are on the storage device.
-  [[nodiscard]] Check writeManifest(const SplitTotals& totals);
+  // Writes the manifest, after the last shard was finished: the shards as they were finished,
+  // totals' octets, and bundle, the identity of the bundle they came from (identityText, or
+  // kBundleFromStandardInput). When it returns, the shards and the manifest are on the storage
+  // device.
+  [[nodiscard]] Check writeManifest(const SplitTotals& totals, const std::string& bundle);
 
  private:
   explicit ShardFolder(std::string folder) : folder_(std::move(folder)) {}
@@ -53,6 +49,7 @@ class ShardFolder final : public ShardSink {
   std::uint64_t index_ = 0;                // the shard begun last
   std::optional<SequentialOutput> shard_;  // its cert.der while it is written
   std::uint64_t shardOctets_ = 0;          // written to it so far
+  std::vector<ShardEntry> finished_;       // every shard finished, in order
   // Finished shards not yet flushed, still open for the flush, from index firstUnsettled_ on.
   std::vector<SequentialOutput> unsettled_;
   std::uint64_t firstUnsettled_ = 0;

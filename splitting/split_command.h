@@ -9,14 +9,16 @@
 
 namespace certlist {
 
-inline constexpr const char* kSplitUsage = "usage: certlist-split [--shard-size SIZE] BUNDLE DIR\n";
+inline constexpr const char* kSplitUsage =
+    "usage: certlist-split [--shard-size SIZE] [--progress] BUNDLE DIR\n";
 
 // The default shard size: 256 MiB.
 inline constexpr std::uint64_t kDefaultShardSize = std::uint64_t{256} << 20;
 
 // What the command line asks of certlist-split.
 struct SplitCommand {
-  bool help = false;  // --help: print the usage, nothing else
+  bool help = false;      // --help: print the usage, nothing else
+  bool progress = false;  // --progress: how much was read, on standard error
   std::uint64_t shardSize = kDefaultShardSize;
   std::string bundle;  // a path, or "-" for standard input
   std::string folder;

@@ -121,6 +121,32 @@ INSTANTIATE_TEST_SUITE_P(
         CutRow{
             "largest element cut short", cat({kThree, hex("30 84 FF FF FF F9 01")}), 100, {3, 7}}));
 
+// Each shard's certificates, as its finish gives them: where a failure in a shard stands in the
+// whole bundle is counted from them.
+TEST(SplitBundleTest, CountsTheCertificatesOfEachShard) {
+  struct Row {
+    std::string label;
+    Octets input;
+    std::uint64_t shardSize;
+    std::vector<std::uint64_t> certificates;
+  };
+  const std::vector<Row> rows = {
+      {"fill 6", cat({kThree, kThree, kThree, kThree, kThree}), 6, {2, 2, 1}},
+      {"oversized between", cat({kThree, kLong, kThree}), 100, {1, 1, 1}},
+      // A rest where no certificate begins counts as one, whatever it holds.
+      {"SET after", cat({kThree, kThree, hex("31 00"), kThree}), 100, {2, 1}},
+      {"content cut short", cat({kThree, hex("30 05 01 02")}), 100, {2}},
+  };
+  for (const Row& row : rows) {
+    PieceSource source(view(row.input), 2);
+    ShardsInMemory sink;
+    std::vector<std::uint8_t> buffer(kSmallestSplitBuffer);
+    auto totals = splitBundle(source, row.shardSize, buffer, sink);
+    ASSERT_TRUE(totals.ok()) << row.label;
+    EXPECT_EQ(sink.certificates, row.certificates) << row.label;
+  }
+}
+
 TEST(SplitBundleTest, ReportsTheFirstFailedRead) {
   const Octets bundle = cat({kLong, kLong, kLong});
   for (const std::size_t failingRead : {0u, 1u, 5u}) {
@@ -139,7 +165,7 @@ class FailingSink final : public ShardSink {
   explicit FailingSink(int failAt) : failAt_(failAt) {}
   Check beginShard(std::uint64_t) override { return step(); }
   Check append(Bytes) override { return step(); }
-  Check finishShard() override { return step(); }
+  Check finishShard(std::uint64_t) override { return step(); }
 
  private:
   Check step() {
@@ -175,7 +201,7 @@ class CountingSink final : public ShardSink {
     largestAppend = std::max(largestAppend, octets.size());
     return {};
   }
-  Check finishShard() override { return {}; }
+  Check finishShard(std::uint64_t) override { return {}; }
 
   std::uint64_t shards = 0;
   std::size_t largestAppend = 0;

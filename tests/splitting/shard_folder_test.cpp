@@ -30,20 +30,6 @@ std::vector<std::string> entries(const fs::path& folder) {
   return names;
 }
 
-TEST(ShardNameTest, TwelveDigitsSortInBundleOrder) {
-  EXPECT_EQ(shardName(0), "000000000000");
-  EXPECT_EQ(shardName(7), "000000000007");
-  EXPECT_EQ(shardName(123456789012), "123456789012");
-  EXPECT_EQ(shardName(999999999999), "999999999999");
-}
-
-TEST(ManifestTextTest, CountsShardsAndOctets) {
-  EXPECT_EQ(manifestText({0, 0}), "certlist shards\ncount 0\noctets 0\n");
-  EXPECT_EQ(manifestText({3, 2635}), "certlist shards\ncount 3\noctets 2635\n");
-  EXPECT_EQ(manifestText({1, 18446744073709551615u}),
-            "certlist shards\ncount 1\noctets 18446744073709551615\n");
-}
-
 TEST(ShardFolderTest, TakesANewOrEmptyFolder) {
   ScratchDirectory scratch;
   const fs::path created = scratch.path() / "new";
@@ -101,12 +87,12 @@ TEST(ShardFolderTest, RenamesShardsWhenWholeAndSettled) {
   ASSERT_TRUE(shards.append(view(first).subspan(3)).ok());
   EXPECT_EQ(entries(root), (std::vector<std::string>{".000000000000.partial"}));
   EXPECT_EQ(entries(root / ".000000000000.partial"), (std::vector<std::string>{"cert.der"}));
-  ASSERT_TRUE(shards.finishShard().ok());
+  ASSERT_TRUE(shards.finishShard(1).ok());
   EXPECT_EQ(entries(root), (std::vector<std::string>{".000000000000.partial"}));
 
   ASSERT_TRUE(shards.beginShard(1).ok());
   ASSERT_TRUE(shards.append(view(second)).ok());
-  ASSERT_TRUE(shards.finishShard().ok());
+  ASSERT_TRUE(shards.finishShard(1).ok());
   EXPECT_EQ(entries(root),
             (std::vector<std::string>{".000000000000.partial", ".000000000001.partial"}));
 
@@ -116,15 +102,17 @@ TEST(ShardFolderTest, RenamesShardsWhenWholeAndSettled) {
   ASSERT_TRUE(shards.settleFinishedShards().ok());
   EXPECT_EQ(entries(root),
             (std::vector<std::string>{".000000000002.partial", "000000000000", "000000000001"}));
-  ASSERT_TRUE(shards.finishShard().ok());
+  ASSERT_TRUE(shards.finishShard(1).ok());
 
-  ASSERT_TRUE(shards.writeManifest({3, 13}).ok());
+  ASSERT_TRUE(shards.writeManifest({3, 13}, "-").ok());
   EXPECT_EQ(entries(root),
             (std::vector<std::string>{"000000000000", "000000000001", "000000000002", "shards"}));
   EXPECT_EQ(fileText(root / "000000000000" / "cert.der"), std::string("\x30\x01\xAA\x30\x00", 5));
   EXPECT_EQ(fileText(root / "000000000001" / "cert.der"), "\x30\x02\xBB\xCC");
   EXPECT_EQ(fileText(root / "000000000002" / "cert.der"), "\x30\x02\xBB\xCC");
-  EXPECT_EQ(fileText(root / "shards"), "certlist shards\ncount 3\noctets 13\n");
+  EXPECT_EQ(fileText(root / "shards"),
+            "certlist shards 2\nbundle -\noctets 13\ncount 3\n"
+            "000000000000 5 1\n000000000001 4 1\n000000000002 4 1\n");
 }
 
 // Small shards are flushed and renamed 256 at a time, without waiting for the manifest.
@@ -145,7 +133,7 @@ TEST(ShardFolderTest, SettlesEvery256Shards) {
   for (std::uint64_t index = 0; index < 257; ++index) {
     ASSERT_TRUE(shards.beginShard(index).ok());
     ASSERT_TRUE(shards.append(view(certificate)).ok());
-    ASSERT_TRUE(shards.finishShard().ok());
+    ASSERT_TRUE(shards.finishShard(1).ok());
     if (index == 254) {
       EXPECT_EQ(named(), 0u);  // one short of a batch
     } else if (index == 255) {

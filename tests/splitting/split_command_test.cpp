@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_identity.h"
 #include "support/der_builder.h"
 #include "support/scratch_directory.h"
 
@@ -106,7 +107,12 @@ TEST(RunSplitTest, WritesShardsThenTheManifest) {
   EXPECT_EQ(fileText(out / "000000000000" / "cert.der"), asString(cat({first, second})));
   EXPECT_EQ(fileText(out / "000000000001" / "cert.der"), asString(first));
   EXPECT_EQ(fileText(out / "000000000002" / "cert.der"), asString(tail));
-  EXPECT_EQ(fileText(out / "shards"), "certlist shards\ncount 3\noctets 13\n");
+  const auto identity = fileIdentity(command.bundle);
+  ASSERT_TRUE(identity.ok());
+  EXPECT_EQ(fileText(out / "shards"), "certlist shards 2\nbundle " +
+                                          identityText(identity.value()) +
+                                          "\noctets 13\ncount 3\n"
+                                          "000000000000 7 2\n000000000001 5 1\n000000000002 1 1\n");
   std::size_t entries = 0;
   for (const auto& entry : fs::directory_iterator(out)) {
     EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos);
@@ -122,7 +128,11 @@ TEST(RunSplitTest, AnEmptyBundleGivesOnlyTheManifest) {
   command.bundle = (scratch.path() / "empty.der").string();
   command.folder = (scratch.path() / "out").string();
   ASSERT_TRUE(runSplit(command).ok());
-  EXPECT_EQ(fileText(scratch.path() / "out" / "shards"), "certlist shards\ncount 0\noctets 0\n");
+  const auto identity = fileIdentity(command.bundle);
+  ASSERT_TRUE(identity.ok());
+  EXPECT_EQ(
+      fileText(scratch.path() / "out" / "shards"),
+      "certlist shards 2\nbundle " + identityText(identity.value()) + "\noctets 0\ncount 0\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path() / "out"), {}), 1);
 }
 

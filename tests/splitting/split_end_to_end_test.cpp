@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_identity.h"
+#include "splitting/shard_manifest.h"
 #include "support/run_tool.h"
 #include "support/scratch_directory.h"
 
@@ -40,8 +42,13 @@ TEST(SplitEndToEndTest, ShardsOfTheExampleBundleListAsTheBundle) {
     EXPECT_EQ(split.error, "");
 
     const fs::path out = scratch.path() / "out";
-    EXPECT_EQ(fileText(out / "shards"),
-              "certlist shards\ncount " + std::to_string(shards) + "\noctets 2635\n");
+    const auto manifest = parseManifest(fileText(out / "shards"));
+    ASSERT_TRUE(manifest.ok()) << manifest.failure().text;
+    const auto identity = fileIdentity(bundle);
+    ASSERT_TRUE(identity.ok());
+    EXPECT_EQ(manifest.value().bundle, identityText(identity.value()));
+    EXPECT_EQ(manifest.value().octets, 2635u);
+    EXPECT_EQ(manifest.value().shards.size(), shards);
     std::string listing;
     std::string joined;
     for (std::size_t k = 0; k < shards; ++k) {
@@ -64,7 +71,8 @@ TEST(SplitEndToEndTest, ReadsStandardInput) {
   ScratchDirectory scratch;
   const ToolRun split = runSplit(scratch.path(), {"-", "out"});
   ASSERT_EQ(split.ending(), "exit 0") << split.described();
-  EXPECT_EQ(fileText(scratch.path() / "out" / "shards"), "certlist shards\ncount 0\noctets 0\n");
+  EXPECT_EQ(fileText(scratch.path() / "out" / "shards"),
+            "certlist shards 2\nbundle -\noctets 0\ncount 0\n");
 }
 
 TEST(SplitEndToEndTest, FailsWithItsNameAndStatusOne) {
@@ -72,7 +80,7 @@ TEST(SplitEndToEndTest, FailsWithItsNameAndStatusOne) {
   fs::create_directory(scratch.path() / "full");
   scratch.write("full/x", {});
   const std::string bundle = (kExamples / "cert.der").string();
-  const std::string usage = "usage: certlist-split [--shard-size SIZE] BUNDLE DIR\n";
+  const std::string usage = "usage: certlist-split [--shard-size SIZE] [--progress] BUNDLE DIR\n";
   struct FailingRun {
     std::vector<std::string> arguments;
     std::string errorStart;  // the reason that follows is the system's
@@ -103,7 +111,8 @@ TEST(SplitEndToEndTest, HelpGoesToStandardOutput) {
   ScratchDirectory scratch;
   const ToolRun help = runSplit(scratch.path(), {"--help"});
   EXPECT_EQ(help.ending(), "exit 0");
-  EXPECT_TRUE(help.output.starts_with("usage: certlist-split [--shard-size SIZE] BUNDLE DIR\n"))
+  EXPECT_TRUE(help.output.starts_with(
+      "usage: certlist-split [--shard-size SIZE] [--progress] BUNDLE DIR\n"))
       << help.output;
   EXPECT_EQ(help.error, "");
 }

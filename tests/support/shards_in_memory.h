@@ -57,13 +57,15 @@ class ShardsInMemory final : public ShardSink {
     if (!shards.empty()) shards.back().insert(shards.back().end(), octets.begin(), octets.end());
     return {};
   }
-  Check finishShard() override {
-    if (!open_ || shards.back().empty()) misuse += "finish; ";
+  Check finishShard(std::uint64_t certificateCount) override {
+    if (!open_ || shards.back().empty() || certificateCount == 0) misuse += "finish; ";
     open_ = false;
+    certificates.push_back(certificateCount);
     return {};
   }
 
   std::vector<std::vector<std::uint8_t>> shards;
+  std::vector<std::uint64_t> certificates;  // as each shard's finish gave them
   std::string misuse;
 
  private:

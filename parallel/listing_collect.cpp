@@ -1,0 +1,180 @@
+#include "parallel/listing_collect.h"
+
+#include <map>
+#include <optional>
+#include <set>
+
+#include "parallel/job_log.h"
+#include "parallel/report_position.h"
+#include "parallel/shard_job.h"
+#include "platform/input_file.h"
+#include "platform/sequential_file.h"
+#include "platform/standard_streams.h"
+
+namespace certlist {
+
+namespace {
+
+constexpr const char* kProgram = "certlist-parallel: ";
+constexpr const char* kThisMachine = ":";
+constexpr const char* kJobPrefix = "certlist-shards: shard ";
+constexpr const char* kPanic = "panic: ";
+constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
+
+std::string fileText(const std::string& path) {
+  auto text = readWholeFile(path.c_str());
+  if (!text.ok()) return {};
+  const Bytes octets = text.value().bytes();
+  return {reinterpret_cast<const char*>(octets.data()), octets.size()};
+}
+
+std::string machineName(const std::string& host) {
+  return host == kThisMachine ? "this machine" : host;
+}
+
+// The last try of each shard, by name, over every call.
+std::map<std::string, JobTry> lastTries(const RunRecords& records) {
+  std::map<std::string, JobTry> last;
+  for (const EngineCall& call : records.calls) {
+    std::vector<std::string> names;
+    const std::string list = fileText(call.shardList);
+    for (std::size_t at = 0; at < list.size();) {
+      std::size_t end = list.find('\n', at);
+      if (end == std::string::npos) end = list.size();
+      const std::string line = list.substr(at, end - at);
+      names.push_back(line.substr(0, line.find('\t')));
+      at = end + 1;
+    }
+    for (const JobTry& attempt : readJobLog(fileText(call.jobLog))) {
+      if (attempt.sequence >= 1 && attempt.sequence <= names.size()) {
+        last[names[attempt.sequence - 1]] = attempt;
+      }
+    }
+  }
+  return last;
+}
+
+// Why a try left no verdict, from how it ended.
+std::string tryText(const JobTry& attempt) {
+  const std::string machine = machineName(attempt.host);
+  if (attempt.signal != 0) {
+    return "its job on " + machine + " was ended by signal " + std::to_string(attempt.signal);
+  }
+  switch (attempt.exitValue) {
+    case kSshFailed:
+      return machine + " could not be reached (ssh ended with status 255)";
+    case 127:
+      return "certlist-shards was not found on " + machine + ": install certlist there";
+    case kJobOtherVersion:
+      return "certlist-shards on " + machine + " is of another version than this one's";
+    case kJobOwnFailure:
+    case kJobCertlistNotListed:
+      return "its job on " + machine + " failed";
+    default:
+      return "its job on " + machine + " ended with status " + std::to_string(attempt.exitValue);
+  }
+}
+
+// What the jobs said of shard name, a line each.
+std::string jobLines(const RunRecords& records, const std::string& name) {
+  const std::string said = fileText(records.jobMessages);
+  const std::string prefix = kJobPrefix + name + " ";
+  std::string lines;
+  for (std::size_t at = 0; at < said.size();) {
+    std::size_t end = said.find('\n', at);
+    if (end == std::string::npos) end = said.size();
+    if (said.compare(at, prefix.size(), prefix) == 0) lines += said.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  return lines;
+}
+
+int ownFailure(const std::string& text) {
+  writeStandardError(kProgram + text + "\n");
+  return kRunOwnFailure;
+}
+
+int noVerdict(const RunRecords& records, const std::string& name,
+              const std::map<std::string, JobTry>& tries) {
+  const auto attempt = tries.find(name);
+  std::string text = kProgram;
+  text += "shard " + name + " could not be listed: ";
+  text += attempt == tries.end()
+              ? "no job ran for it (the run was stopped, or GNU parallel failed to start it)"
+              : tryText(attempt->second) + " and the tries allowed (--retries) ran out";
+  text += '\n';
+  text += jobLines(records, name);
+  writeStandardError(text);
+  return kRunOwnFailure;
+}
+
+void warnOfMachinesNotReached(const RunRecords& records) {
+  std::set<std::string> hosts;
+  for (const EngineCall& call : records.calls) {
+    for (const JobTry& attempt : readJobLog(fileText(call.jobLog))) {
+      if (attempt.exitValue == kSshFailed && attempt.host != kThisMachine) {
+        hosts.insert(attempt.host);
+      }
+    }
+  }
+  for (const std::string& host : hosts) {
+    writeStandardError(std::string(kProgram) + "warning: " + host +
+                       " could not be reached (ssh ended with status 255); its shards were "
+                       "listed on the other machines\n");
+  }
+}
+
+// Every listing, in shard order, to standard output.
+int writeListings(const ShardPlan& plan, const RunRecords& records) {
+  std::vector<std::uint8_t> buffer(kCopyBuffer);
+  for (std::uint64_t index = 0; index < plan.shards.size(); ++index) {
+    const std::string path = runFolderOf(records.results, shardName(index)) + "/" + kListingFile;
+    auto listing = SequentialInput::open(path);
+    if (!listing.ok()) return ownFailure(listing.failure().text + "; the listing is incomplete");
+    for (;;) {
+      auto got = listing.value().read(buffer);
+      if (!got.ok()) return ownFailure(got.failure().text + "; the listing is incomplete");
+      if (got.value() == 0) break;
+      const Check written =
+          writeStandardOutputChecked({reinterpret_cast<const char*>(buffer.data()), got.value()});
+      if (!written.ok()) {
+        writeStandardError(kPanic + written.failure().text + "\n");
+        return kRunCertificateFailed;
+      }
+    }
+  }
+  return kRunListed;
+}
+
+}  // namespace
+
+int collectListing(const ShardPlan& plan, const RunRecords& records) {
+  const auto tries = lastTries(records);
+  std::uint64_t firstIndex = 0;
+  std::uint64_t firstOffset = 0;
+  for (std::uint64_t index = 0; index < plan.shards.size(); ++index) {
+    const std::string name = shardName(index);
+    const auto verdict = heldVerdict(plan, records.results, index, false);
+    if (!verdict) {
+      const std::string run = runFolderOf(records.results, name);
+      // A verdict there that no longer stands is told apart from none at all.
+      if (fileIdentity(run + "/" + kVerdictFile).ok()) {
+        return ownFailure("shard " + name +
+                          ": its verdict no longer matches the shard or its listing (changed "
+                          "while the run went on)");
+      }
+      return noVerdict(records, name, tries);
+    }
+    if (verdict->status == kCertlistFailed) {
+      const std::string report = fileText(runFolderOf(records.results, name) + "/" + kReportFile);
+      writeStandardError(reportInBundle(report, firstIndex, firstOffset));
+      return kRunCertificateFailed;
+    }
+    firstIndex += plan.manifest.shards[index].certificates;
+    firstOffset += plan.manifest.shards[index].octets;
+  }
+  warnOfMachinesNotReached(records);
+  return writeListings(plan, records);
+}
+
+}  // namespace certlist

@@ -1,0 +1,64 @@
+#include "parallel/report_position.h"
+
+#include <limits>
+#include <optional>
+
+namespace certlist {
+
+namespace {
+
+constexpr std::string_view kCertificate = "certificate ";
+constexpr std::string_view kAtOctet = " at octet ";
+constexpr std::string_view kCounting = ", counting from 0";
+constexpr std::size_t kCertificateLine = 2;  // from 0: after the first line and an empty one
+
+std::optional<std::uint64_t> takeNumber(std::string_view& rest) {
+  std::uint64_t value = 0;
+  std::size_t digits = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
+    const auto digit = static_cast<std::uint64_t>(rest[digits] - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  rest.remove_prefix(digits);
+  return value;
+}
+
+bool skip(std::string_view& rest, std::string_view text) {
+  if (!rest.starts_with(text)) return false;
+  rest.remove_prefix(text.size());
+  return true;
+}
+
+}  // namespace
+
+std::string reportInBundle(std::string_view report, std::uint64_t firstIndex,
+                           std::uint64_t firstOffset) {
+  std::size_t begin = 0;
+  for (std::size_t line = 0; line < kCertificateLine; ++line) {
+    begin = report.find('\n', begin);
+    if (begin == std::string_view::npos) return std::string(report);
+    ++begin;
+  }
+  const std::size_t end = report.find('\n', begin);
+  if (end == std::string_view::npos) return std::string(report);
+  std::string_view rest = report.substr(begin, end - begin);
+  std::optional<std::uint64_t> index;
+  std::optional<std::uint64_t> offset;
+  if (!skip(rest, kCertificate) || !(index = takeNumber(rest)) || !skip(rest, kAtOctet) ||
+      !(offset = takeNumber(rest)) || rest != kCounting) {
+    return std::string(report);
+  }
+  std::string placed(report.substr(0, begin));
+  placed += kCertificate;
+  placed += std::to_string(*index + firstIndex);
+  placed += kAtOctet;
+  placed += std::to_string(*offset + firstOffset);
+  placed += kCounting;
+  placed += report.substr(end);
+  return placed;
+}
+
+}  // namespace certlist

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace certlist {
+
+// How a job ends, for GNU parallel: certlist's verdict held (0 or 2: a failed certificate fails
+// the job, so that --halt stops the run), or a failure of the job itself, which GNU parallel
+// tries again (elsewhere, where there are other machines).
+inline constexpr int kJobListed = 0;
+inline constexpr int kJobCertificateFailed = 2;
+inline constexpr int kJobOwnFailure = 3;         // a shard missing, a write that failed
+inline constexpr int kJobOtherVersion = 4;       // certlist-shards of another version here
+inline constexpr int kJobCertlistNotListed = 5;  // certlist ended without a verdict
+
+// Where a job finds its shard and leaves its results: on this machine, in the run's folders
+// themselves; on another, in the work folder GNU parallel moved the shard to.
+struct JobPlaces {
+  std::string shardFolder;  // holds cert.der
+  std::string runFolder;    // NAME.run, made anew
+};
+
+// Lists the shard in places.shardFolder with certlist (program): its standard output into
+// runFolder/out, its standard error into runFolder/err, then the verdict, written last in one
+// step, tying both to shard (the shard's identity text as the run saw it). A job's own failure
+// is written to messages, one line naming the shard (name) and this machine. Returns the job's
+// exit status.
+int runShardJob(const std::string& program, const JobPlaces& places, const std::string& name,
+                const std::string& shard, std::string& messages);
+
+}  // namespace certlist

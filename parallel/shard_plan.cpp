@@ -1,0 +1,135 @@
+#include "parallel/shard_plan.h"
+
+#include "platform/folders.h"
+#include "platform/input_file.h"
+#include "platform/sequential_file.h"
+
+namespace certlist {
+
+namespace {
+
+constexpr const char* kShardFile = "cert.der";
+constexpr const char* kNoManifest = ": not a complete split (no shards manifest)";
+constexpr const char* kFromStandardInput =
+    " was split from standard input: its shards cannot be matched to a bundle";
+constexpr const char* kAnotherBundle =
+    " holds the shards of another bundle, or of this one before it changed: remove it, or name "
+    "another folder to split into";
+// The digests of held files are computed through a buffer of this size.
+constexpr std::size_t kDigestBuffer = std::size_t{1} << 20;
+
+std::string shardPath(const ShardPlan& plan, std::uint64_t index) {
+  return plan.folder + "/" + shardName(index) + "/" + kShardFile;
+}
+
+// The octets and digest of the file at path, as it reads now.
+std::optional<HeldFile> fileAsItIs(const std::string& path) {
+  auto input = SequentialInput::open(path);
+  if (!input.ok()) return std::nullopt;
+  Sha256Stream digest;
+  HeldFile file;
+  std::vector<std::uint8_t> buffer(kDigestBuffer);
+  for (;;) {
+    auto got = input.value().read(buffer);
+    if (!got.ok()) return std::nullopt;
+    if (got.value() == 0) break;
+    digest.add(Bytes(buffer).first(got.value()));
+    file.octets += got.value();
+  }
+  file.digest = digest.finish();
+  return file;
+}
+
+bool heldAsWritten(const std::string& path, const HeldFile& written, bool checkFiles) {
+  if (checkFiles) {
+    const auto now = fileAsItIs(path);
+    return now && *now == written;
+  }
+  const auto identity = fileIdentity(path);
+  return identity.ok() && identity.value().size == written.octets;
+}
+
+}  // namespace
+
+Result<ShardPlan> readShardPlan(const std::string& folder) {
+  const std::string manifestPath = folder + "/" + kManifestName;
+  if (!fileIdentity(manifestPath).ok()) return Failure(folder + kNoManifest);
+  auto text = readWholeFile(manifestPath.c_str());
+  if (!text.ok()) return std::move(text.failure());
+  const Bytes octets = text.value().bytes();
+  auto manifest = parseManifest({reinterpret_cast<const char*>(octets.data()), octets.size()});
+  if (!manifest.ok()) return Failure(manifestPath + ": " + manifest.failure().text);
+
+  ShardPlan plan{folder, std::move(manifest.value()), {}};
+  plan.shards.reserve(plan.manifest.shards.size());
+  for (std::uint64_t index = 0; index < plan.manifest.shards.size(); ++index) {
+    auto identity = fileIdentity(shardPath(plan, index));
+    if (!identity.ok()) {
+      return Failure(folder + ": shard " + shardName(index) + " is missing (" +
+                     identity.failure().text + ")");
+    }
+    const std::uint64_t stated = plan.manifest.shards[index].octets;
+    if (identity.value().size != stated) {
+      return Failure(folder + ": shard " + shardName(index) + " holds " +
+                     std::to_string(identity.value().size) + " octets, the manifest says " +
+                     std::to_string(stated));
+    }
+    plan.shards.push_back(identity.value());
+  }
+  return plan;
+}
+
+Check checkBundle(const ShardPlan& plan, const std::string& bundle) {
+  if (plan.manifest.bundle == kBundleFromStandardInput) {
+    return Failure(plan.folder + kFromStandardInput);
+  }
+  auto identity = fileIdentity(bundle);
+  if (!identity.ok()) return std::move(identity.failure());
+  if (identityText(identity.value()) != plan.manifest.bundle) {
+    return Failure(plan.folder + kAnotherBundle);
+  }
+  return {};
+}
+
+std::optional<ShardVerdict> heldVerdict(const ShardPlan& plan, const std::string& results,
+                                        std::uint64_t index, bool checkFiles) {
+  const std::string run = runFolderOf(results, shardName(index));
+  const std::string path = run + "/" + kVerdictFile;
+  if (!fileIdentity(path).ok()) return std::nullopt;
+  auto text = readWholeFile(path.c_str());
+  if (!text.ok()) return std::nullopt;
+  const Bytes octets = text.value().bytes();
+  auto verdict = parseVerdict({reinterpret_cast<const char*>(octets.data()), octets.size()});
+  if (!verdict.ok() || verdict.value().shard != identityText(plan.shards[index])) {
+    return std::nullopt;
+  }
+  if (!heldAsWritten(run + "/" + kListingFile, verdict.value().listing, checkFiles) ||
+      !heldAsWritten(run + "/" + kReportFile, verdict.value().report, checkFiles)) {
+    return std::nullopt;
+  }
+  return std::move(verdict.value());
+}
+
+Result<std::vector<std::uint64_t>> shardsToList(const ShardPlan& plan, const std::string& results,
+                                                ListingScope scope) {
+  std::vector<std::uint64_t> toList;
+  bool failureFound = false;
+  for (std::uint64_t index = 0; index < plan.shards.size() && !failureFound; ++index) {
+    const auto verdict = heldVerdict(plan, results, index, true);
+    if (!verdict) {
+      toList.push_back(index);
+    } else if (verdict->status == kCertlistFailed) {
+      // A single run stops at the first failure: nothing after it is needed.
+      failureFound = true;
+    }
+  }
+  if (scope == ListingScope::kBeforeAFailure && !failureFound) toList.clear();
+  for (const std::uint64_t index : toList) {
+    if (Check removed = removeFolderTree(runFolderOf(results, shardName(index))); !removed.ok()) {
+      return std::move(removed.failure());
+    }
+  }
+  return toList;
+}
+
+}  // namespace certlist

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "basics/result.h"
+#include "parallel/shard_verdict.h"
+#include "platform/file_identity.h"
+#include "splitting/shard_manifest.h"
+
+namespace certlist {
+
+// A whole split as it lies now: its manifest, and each shard's file with its identity (which
+// ties a verdict to the shard it came from).
+struct ShardPlan {
+  std::string folder;
+  ShardManifest manifest;
+  std::vector<FileIdentity> shards;
+};
+
+// Reads FOLDER/shards and finds every shard it lists, FOLDER/NNNNNNNNNNNN/cert.der, of the
+// octets it states. Fails with "FOLDER: not a complete split (no shards manifest)", the
+// manifest's own failure, or "FOLDER: shard NNNNNNNNNNNN is missing" / "... holds N octets, the
+// manifest says M".
+[[nodiscard]] Result<ShardPlan> readShardPlan(const std::string& folder);
+
+// Whether bundle is the file the plan's shards were cut from, as it was then. Fails with a text
+// that says why the shards cannot be taken for it.
+[[nodiscard]] Check checkBundle(const ShardPlan& plan, const std::string& bundle);
+
+// The verdict held in results for shard index, where it stands: whole, tied to the shard as it is
+// now, and its listing and report as they were written (with checkFiles, their digests are
+// computed again; without, their sizes are compared). Nothing where any of that fails.
+[[nodiscard]] std::optional<ShardVerdict> heldVerdict(const ShardPlan& plan,
+                                                      const std::string& results,
+                                                      std::uint64_t index, bool checkFiles);
+
+// Which shards a run is to list.
+enum class ListingScope {
+  kUpToTheFirstFailure,  // every shard without a verdict before the first that certlist failed
+  kBeforeAFailure,       // the same, but only where certlist failed a shard; none otherwise
+};
+
+// The shards to list, in order, each with no verdict held: what an earlier try left of them is
+// removed. Fails with "remove PATH: REASON".
+[[nodiscard]] Result<std::vector<std::uint64_t>> shardsToList(const ShardPlan& plan,
+                                                              const std::string& results,
+                                                              ListingScope scope);
+
+}  // namespace certlist

@@ -1,0 +1,107 @@
+#include "parallel/shard_verdict.h"
+
+#include <limits>
+
+#include "basics/hex.h"
+
+namespace certlist {
+
+namespace {
+
+constexpr std::string_view kHeading = "certlist verdict 1\n";
+constexpr std::string_view kStatusKey = "status ";
+constexpr std::string_view kShardKey = "shard ";
+constexpr std::string_view kListingKey = "out ";
+constexpr std::string_view kReportKey = "err ";
+constexpr const char* kNotAVerdict = "not a verdict";
+
+bool takeLine(std::string_view& rest, std::string_view key, std::string_view& value) {
+  const std::size_t end = rest.find('\n');
+  if (end == std::string_view::npos || !rest.starts_with(key)) return false;
+  value = rest.substr(key.size(), end - key.size());
+  rest.remove_prefix(end + 1);
+  return true;
+}
+
+int hexDigit(char digit) {
+  if (digit >= '0' && digit <= '9') return digit - '0';
+  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+  return -1;
+}
+
+// "OCTETS SHA256": plain decimal, one space, 64 lowercase hexadecimal digits.
+bool heldFile(std::string_view text, HeldFile& file) {
+  const std::size_t space = text.find(' ');
+  if (space == 0 || space == std::string_view::npos || space > 20) return false;
+  if (space > 1 && text[0] == '0') return false;
+  file.octets = 0;
+  for (const char digit : text.substr(0, space)) {
+    if (digit < '0' || digit > '9') return false;
+    const auto value = static_cast<std::uint64_t>(digit - '0');
+    if (file.octets > (std::numeric_limits<std::uint64_t>::max() - value) / 10) return false;
+    file.octets = file.octets * 10 + value;
+  }
+  const std::string_view digits = text.substr(space + 1);
+  if (digits.size() != 2 * file.digest.size()) return false;
+  for (std::size_t at = 0; at < file.digest.size(); ++at) {
+    const int high = hexDigit(digits[2 * at]);
+    const int low = hexDigit(digits[2 * at + 1]);
+    if (high < 0 || low < 0) return false;
+    file.digest[at] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return true;
+}
+
+void appendHeldFile(std::string& text, std::string_view key, const HeldFile& file) {
+  text += key;
+  text += std::to_string(file.octets);
+  text += ' ';
+  appendHex(text, file.digest);
+  text += '\n';
+}
+
+}  // namespace
+
+std::string verdictText(const ShardVerdict& verdict) {
+  std::string text(kHeading);
+  text += kStatusKey;
+  text += std::to_string(verdict.status);
+  text += '\n';
+  text += kShardKey;
+  text += verdict.shard;
+  text += '\n';
+  appendHeldFile(text, kListingKey, verdict.listing);
+  appendHeldFile(text, kReportKey, verdict.report);
+  return text;
+}
+
+Result<ShardVerdict> parseVerdict(std::string_view text) {
+  if (!text.starts_with(kHeading)) return Failure(kNotAVerdict);
+  std::string_view rest = text.substr(kHeading.size());
+  std::string_view status;
+  std::string_view shard;
+  std::string_view listing;
+  std::string_view report;
+  ShardVerdict verdict;
+  if (!takeLine(rest, kStatusKey, status) || !takeLine(rest, kShardKey, shard) ||
+      !takeLine(rest, kListingKey, listing) || !takeLine(rest, kReportKey, report) ||
+      !rest.empty() || shard.empty() || !heldFile(listing, verdict.listing) ||
+      !heldFile(report, verdict.report)) {
+    return Failure(kNotAVerdict);
+  }
+  if (status == "0") {
+    verdict.status = kCertlistListed;
+  } else if (status == "2") {
+    verdict.status = kCertlistFailed;
+  } else {
+    return Failure(kNotAVerdict);
+  }
+  verdict.shard = std::string(shard);
+  return verdict;
+}
+
+std::string runFolderOf(const std::string& results, const std::string& name) {
+  return results + "/" + name + std::string(kRunFolderSuffix);
+}
+
+}  // namespace certlist
