@@ -160,8 +160,8 @@ int collectListing(const ShardPlan& plan, const RunRecords& records) {
       // A verdict there that no longer stands is told apart from none at all.
       if (fileIdentity(run + "/" + kVerdictFile).ok()) {
         return ownFailure("shard " + name +
-                          ": its verdict no longer matches the shard or its listing (changed "
-                          "while the run went on)");
+                          ": its listing or report is not as it was written, or the shard "
+                          "changed (while the run went on)");
       }
       return noVerdict(records, name, tries);
     }

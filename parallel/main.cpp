@@ -32,6 +32,8 @@ using namespace certlist;
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr std::string_view kProgram = "certlist-shards: ";
+// to-list and collect speak for the runner: their failures are the runner's own.
+constexpr std::string_view kRunner = "certlist-parallel: ";
 constexpr std::string_view kVersion = CERTLIST_VERSION;
 constexpr const char* kUsage =
     "usage: certlist-shards to-list [--before-a-failure] [--bundle BUNDLE] DIR RESULTS\n"
@@ -44,14 +46,19 @@ constexpr const char* kUsage =
 constexpr const char* kLocalShards = "CERTLIST_SHARDS_FOLDER";
 constexpr const char* kLocalResults = "CERTLIST_SHARDS_RESULTS";
 
-[[noreturn]] void fail(const std::string& text, bool withUsage = false) {
-  writeStandardError(std::string(kProgram) + text + "\n" + (withUsage ? kUsage : ""));
+[[noreturn]] void fail(const std::string& text, bool withUsage = false,
+                       std::string_view program = kProgram) {
+  writeStandardError(std::string(program) + text + "\n" + (withUsage ? kUsage : ""));
   endProcess(kExitFailed);
+}
+
+[[noreturn]] void runnerFails(const std::string& text) {
+  fail(text, false, kRunner);
 }
 
 ShardPlan planOf(const std::string& folder) {
   auto plan = readShardPlan(folder);
-  if (!plan.ok()) fail(plan.failure().text);
+  if (!plan.ok()) runnerFails(plan.failure().text);
   return std::move(plan.value());
 }
 
@@ -75,16 +82,16 @@ int toList(std::span<const std::string> arguments) {
   if (arguments.size() - next != 2) fail("to-list: DIR and RESULTS are needed", true);
   const ShardPlan plan = planOf(arguments[next]);
   if (!bundle.empty()) {
-    if (Check same = checkBundle(plan, bundle); !same.ok()) fail(same.failure().text);
+    if (Check same = checkBundle(plan, bundle); !same.ok()) runnerFails(same.failure().text);
   }
   auto shards = shardsToList(plan, arguments[next + 1], scope);
-  if (!shards.ok()) fail(shards.failure().text);
+  if (!shards.ok()) runnerFails(shards.failure().text);
   std::string lines;
   for (const std::uint64_t index : shards.value()) {
     lines += shardName(index) + "\t" + identityText(plan.shards[index]) + "\n";
   }
   if (Check written = writeStandardOutputChecked(lines); !written.ok()) {
-    fail(written.failure().text);
+    runnerFails(written.failure().text);
   }
   return kExitDone;
 }

@@ -10,6 +10,7 @@ namespace {
 constexpr std::string_view kCertificate = "certificate ";
 constexpr std::string_view kAtOctet = " at octet ";
 constexpr std::string_view kCounting = ", counting from 0";
+constexpr std::string_view kInputHint = "./cert.der ";
 constexpr std::size_t kCertificateLine = 2;  // from 0: after the first line and an empty one
 
 std::optional<std::uint64_t> takeNumber(std::string_view& rest) {
@@ -57,7 +58,14 @@ std::string reportInBundle(std::string_view report, std::uint64_t firstIndex,
   placed += kAtOctet;
   placed += std::to_string(*offset + firstOffset);
   placed += kCounting;
-  placed += report.substr(end);
+  std::string_view after = report.substr(end);
+  // certlist's hint that its input is text, not DER, speaks of the whole input: it holds for
+  // the bundle only where the shard is the bundle's beginning.
+  if (firstOffset > 0 && after.substr(1).starts_with(kInputHint)) {
+    const std::size_t hintEnd = after.find('\n', 1);
+    after.remove_prefix(hintEnd == std::string_view::npos ? after.size() : hintEnd);
+  }
+  placed += after;
   return placed;
 }
 

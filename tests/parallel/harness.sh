@@ -32,15 +32,17 @@ finish() {
   ((failures == 0))
 }
 
-# programs_under_test BUILD_DIR: sets root (the source tree), build, certlist, splitter, runner.
+# programs_under_test BUILD_DIR: sets root (the source tree), build, certlist, splitter, runner
+# and its helper.
 programs_under_test() {
   build=$(cd "$1" && pwd)
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
   certlist=$build/certlist
   splitter=$build/certlist-split
   runner=$build/certlist-parallel
+  helper=$build/certlist-shards
   local program
-  for program in "$certlist" "$splitter" "$runner"; do
+  for program in "$certlist" "$splitter" "$runner" "$helper"; do
     [[ -x $program ]] || give_up "$program is not built"
   done
   command -v parallel >/dev/null || give_up "GNU parallel is not installed (package parallel)"

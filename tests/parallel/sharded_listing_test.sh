@@ -226,17 +226,22 @@ expect_runner_refused "empty folder" \
 cp -r "$kept" "$incomplete-2"
 rm -r "$incomplete-2/000000000002"
 sharded "$incomplete-2"
-expect_runner_refused "a shard missing" "certlist-parallel: $incomplete-2: shard 000000000002 is missing"
+expect_runner_refused "a shard missing" "certlist-parallel: $incomplete-2: shard 000000000002 is missing *"
 cp -r "$kept" "$incomplete-3"
 printf 'x' >>"$incomplete-3/000000000001/cert.der"
 sharded "$incomplete-3"
 expect_runner_refused "a shard grown" \
-  "certlist-parallel: $incomplete-3: the shards hold * octets, the manifest says *"
+  "certlist-parallel: $incomplete-3: shard 000000000001 holds * octets, the manifest says *"
 cp -r "$kept" "$incomplete-4"
-printf 'certlist shards\ncount 3\n' >"$incomplete-4/shards"
+head -n 3 "$kept/shards" >"$incomplete-4/shards"
 sharded "$incomplete-4"
 expect_runner_refused "a manifest cut short" \
-  "certlist-parallel: $incomplete-4/shards: not a shards manifest"
+  "certlist-parallel: $incomplete-4/shards: not a shards manifest: line 4"
+cp -r "$kept" "$incomplete-5"
+printf 'certlist shards\ncount 3\noctets 5000\n' >"$incomplete-5/shards"
+sharded "$incomplete-5"
+expect_runner_refused "a manifest of an earlier split" \
+  "certlist-parallel: $incomplete-5/shards: a shards manifest of an earlier certlist-split, *"
 
 sharded --jobs 0 "$bundles/example.der"
 expect_runner_refused "--jobs 0" "certlist-parallel: --jobs: not a positive number of jobs: 0"
@@ -258,11 +263,20 @@ expect_runner_refused "no such bundle" \
   "certlist-parallel: could not split $work/no such bundle into shards (certlist-split ended *"
 [[ $(sed -n 2p "$work/sharded.err") == "certlist-split: "* ]] ||
   fail "no such bundle: the splitter's message does not follow"
-# Kept shards of another bundle are not taken for this one's; a folder that is not empty and
-# holds no split is not split into.
+# Kept shards of another bundle are not taken for this one's, nor those of this bundle once it
+# changed, even where its size stays; a folder that is not empty and holds no split is not split
+# into.
+another_bundle_refused="certlist-parallel: $kept holds the shards of another bundle, or of this one before it changed: *"
 sharded --keep-shards "$kept" "$bundles/example.der"
-expect_runner_refused "kept shards of another bundle" \
-  "certlist-parallel: could not split $bundles/example.der into shards: *"
+expect_runner_refused "kept shards of another bundle" "$another_bundle_refused"
+perl "$broken_bundle" printable 6 "$bundles/thirteen.der" "$bundles/same-size.der"
+[[ $(stat -c %s "$bundles/same-size.der") == $(stat -c %s "$bundles/thirteen.der") ]] ||
+  give_up "the bundle of the same size is not of the same size"
+sharded --keep-shards "$kept" "$bundles/same-size.der"
+expect_runner_refused "kept shards of another bundle of the same size" "$another_bundle_refused"
+cp -p "$bundles/thirteen.der" "$bundles/copy.der"
+sharded --keep-shards "$kept" "$bundles/copy.der"
+expect_runner_refused "kept shards, a copy of their bundle" "$another_bundle_refused"
 mkdir "$work/not empty" && : >"$work/not empty/a file"
 sharded --keep-shards "$work/not empty" "$bundles/example.der"
 expect_runner_refused "kept shards into a folder that is not empty" "certlist-parallel: could not split *"
@@ -289,19 +303,25 @@ case $PWD in */000000000001) kill -KILL $$ ;; esac
 exit 0
 EOF
 chmod +x "$stand_ins/certlist"
+# The first line names the shard and the machine, the job's own line what became of certlist.
+cp "$build/certlist-shards" "$stand_ins/"
 sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
 expect_runner_refused "certlist killed" \
-  "certlist-parallel: shard 000000000001: certlist ended with status 137"
+  "certlist-parallel: shard 000000000001 could not be listed: its job on this machine failed *"
+[[ $(sed -n 2p "$work/sharded.err") == "certlist-shards: shard 000000000001 on "*": "*"certlist was ended by signal 9" ]] ||
+  fail "certlist killed: the job's message does not follow: $(sed -n 2p "$work/sharded.err")"
 printf '#!/bin/sh\nexit 3\n' >"$stand_ins/certlist"
 sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
 expect_runner_refused "certlist ends with 3" \
-  "certlist-parallel: shard 000000000000: certlist ended with status 3"
+  "certlist-parallel: shard 000000000000 could not be listed: its job on this machine failed *"
+[[ $(sed -n 2p "$work/sharded.err") == *"certlist ended with status 3" ]] ||
+  fail "certlist ends with 3: the job's message does not follow: $(sed -n 2p "$work/sharded.err")"
 printf 'not a program\n' >"$stand_ins/certlist"
 sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
 expect_runner_refused "certlist that cannot run" \
-  "certlist-parallel: shard 000000000000: certlist could not be run (status 127)"
-[[ $(sed -n 2p "$work/sharded.err") == *"not found"* ]] ||
-  fail "certlist that cannot run: the shell's message does not follow"
+  "certlist-parallel: shard 000000000000 could not be listed: *"
+[[ $(sed -n 2p "$work/sharded.err") == *"certlist ended with status 127: "*"not found" ]] ||
+  fail "certlist that cannot run: the shell's message does not follow: $(sed -n 2p "$work/sharded.err")"
 
 # A held listing that cannot be read as it was written is a failure of the run, not a shorter
 # listing: a certlist beside the runner damages the first shard's listing while the last shard
@@ -347,7 +367,7 @@ runs() {
 }
 : >"$work/runs.log"
 # held FOLDER: the shards with a held record.
-held() { (cd "$1/results" && find . -mindepth 2 -name status | sed 's|^\./||; s|\.run/status$||' | LC_ALL=C sort); }
+held() { (cd "$1/results" && find . -mindepth 2 -name verdict | sed 's|^\./||; s|\.run/verdict$||' | LC_ALL=C sort); }
 
 # Terminated after a few shards (one at a time, a third of a second each), then the same
 # command again: the listing of one run, and no shard listed twice. Once more: nothing listed.
@@ -358,7 +378,7 @@ SLOW=0.3 PATH=/usr/bin:/bin "$stand_ins/certlist-parallel" --jobs 1 --keep-shard
   --shard-size 1K "$bundles/thirteen.der" >/dev/null 2>&1 &
 pid=$!
 for ((tries = 0; tries < 200; tries++)); do
-  (($(find "$resumed/results" -name status 2>/dev/null | wc -l) < 3)) || break
+  (($(find "$resumed/results" -name verdict 2>/dev/null | wc -l) < 3)) || break
   sleep 0.05
 done
 kill -TERM "$pid"
@@ -387,8 +407,8 @@ checks=$((checks + 1))
 cd "$resumed"
 printf 'X' | dd of=results/000000000001.run/out bs=1 seek=3 conv=notrunc status=none
 rm results/000000000003.run/err && mkdir results/000000000003.run/err
-head -c 5 results/000000000005.run/status >results/status.part
-mv results/status.part results/000000000005.run/status
+head -c 5 results/000000000005.run/verdict >results/verdict.part
+mv results/verdict.part results/000000000005.run/verdict
 cp 000000000007/cert.der shard.new && mv shard.new 000000000007/cert.der
 cd - >/dev/null
 sharded_with_stand_in "$resumed"
@@ -397,14 +417,18 @@ checks=$((checks + 1))
 [[ $(runs | tr '\n' ' ') == "000000000001 000000000003 000000000005 000000000007 " ]] ||
   fail "tampered verdicts: listed again: $(runs | tr '\n' ' ')"
 
-# A failing shard's verdict is final: listed once, held, and the report comes from it again.
+# A failing shard's verdict is final: held, and the report comes from it again. GNU parallel
+# tries a failed job again before it stops the run, so the failing shard is listed up to
+# --retries + 1 times (certlist gives the same verdict each time); every other shard once.
 resumed_failing="$work/resumed failing shards"
 one_run "$bundles/two-faults.der" "$work/one"
 sharded_with_stand_in --jobs 1 --keep-shards "$resumed_failing" --shard-size 1K \
   "$bundles/two-faults.der"
 expect_as_one_run "two faults, shards kept"
 checks=$((checks + 1))
-[[ -z $(runs | uniq -d) ]] || fail "two faults: a shard was listed twice"
+listed=$(runs)
+[[ $(uniq -c <<<"$listed" | awk '$1 != 1 { print $1 }') == 3 ]] ||
+  fail "two faults: not one shard listed three times, the others once: $(tr '\n' ' ' <<<"$listed")"
 sharded_with_stand_in --jobs 1 --keep-shards "$resumed_failing" "$bundles/two-faults.der"
 expect_as_one_run "two faults, the same command again"
 checks=$((checks + 1))
@@ -429,7 +453,7 @@ checks=$((checks + 1))
 rm -f "$work/killed"
 sharded_with_stand_in --retries 0 --shard-size 2K "$bundles/thirteen.der"
 expect_runner_refused "certlist killed once, --retries 0" \
-  "certlist-parallel: shard 000000000001: certlist ended with status 137"
+  "certlist-parallel: shard 000000000001 could not be listed: its job on this machine failed *"
 runs >/dev/null
 
 step "progress"
@@ -450,8 +474,9 @@ else
     expect_as_one_run "$label"
     checks=$((checks + 1))
     if [[ -z $quiet ]]; then
-      grep -q 'certlist-parallel: splitting: .* (100%), done\.' "$work/terminal" &&
-        grep -q 'certlist-parallel: listing: 9 of 9 shards (100%), done\.' "$work/terminal" ||
+      # certlist-split's own line, then GNU parallel's bar.
+      grep -q 'certlist-split: splitting: .* (100%), done\.' "$work/terminal" &&
+        grep -q '100% 9:0=' "$work/terminal" ||
         fail "$label: no progress seen: $(tr '\r\033' '|~' <"$work/terminal" | head -c 300)"
     else
       [[ ! -s $work/terminal ]] || fail "$label: $(tr '\r\033' '|~' <"$work/terminal" | head -c 300)"
@@ -461,7 +486,7 @@ fi
 one_run "$bundles/two-faults.der" "$work/one"
 sharded --progress --shard-size 1K "$bundles/two-faults.der"
 checks=$((checks + 1))
-grep -q 'certlist-parallel: listing: ' "$work/sharded.err" ||
+grep -q 'certlist-split: splitting: ' "$work/sharded.err" && grep -q '% [0-9]*:[0-9]*=' "$work/sharded.err" ||
   fail "--progress, standard error a file: no progress there"
 # The report follows the progress line's end whole, from the start of a line.
 report_size=$(wc -c <"$work/one.err")
@@ -501,6 +526,42 @@ for signal in TERM INT; do
   done <"$scratch/stand-in-pids"
   rm "$scratch/stand-in-pids"
 done
+
+# Killed with SIGKILL (as by the OOM killer) while a shard is listed: GNU parallel, tied to the
+# runner, starts no new job; the job that runs ends on its own once its gate opens, and then
+# nothing of the run is left. Every process of the run carries a mark in its environment, so
+# that none is missed.
+gate=$scratch/gate
+mkfifo "$gate"
+cat >"$stand_ins/certlist" <<EOF
+#!/bin/sh
+echo "\${PWD##*/}" >>"$work/runs.log"
+read go <"$gate"
+exec "$certlist"
+EOF
+chmod +x "$stand_ins/certlist"
+: >"$work/runs.log"
+mark=certlist-test-killed-$$
+CERTLIST_TEST_MARK=$mark PATH=/usr/bin:/bin "$stand_ins/certlist-parallel" --jobs 1 \
+  --shard-size 2K "$bundles/thirteen.der" >/dev/null 2>&1 &
+pid=$!
+for ((tries = 0; tries < 200; tries++)); do
+  [[ ! -s $work/runs.log ]] && sleep 0.1 || break
+done
+kill -KILL "$pid"
+wait "$pid" || true
+# The shard's certlist reads its gate; then it lists and ends.
+timeout 20 sh -c 'echo go >"$1"' sh "$gate" || fail "SIGKILL: the running job was not at its gate"
+marked() { grep -l -s -z -x "CERTLIST_TEST_MARK=$mark" /proc/[0-9]*/environ 2>/dev/null || true; }
+for ((tries = 0; tries < 300; tries++)); do
+  [[ -n $(marked) ]] && sleep 0.1 || break
+done
+checks=$((checks + 1))
+[[ -z $(marked) ]] || fail "SIGKILL: processes of the run still there: $(marked | tr '\n' ' ')"
+[[ $(runs | tr '\n' ' ') == "000000000000 " ]] ||
+  fail "SIGKILL: jobs were started after the runner was killed: $(runs | tr '\n' ' ')"
+# What a killed runner leaves (its temporary folder) is the man page's to say, not a failure.
+rm -rf "${TMPDIR:?}"/*
 set +m
 
 finish "sharded listing"

@@ -228,13 +228,14 @@ check() {
   [[ $machines == "remote only" ]] || options+=(--sshlogin :)
   run_remote "$runner" "${options[@]}" --sshlogin "$ssh_login" "$argument"
   expect_same "$case_label" "$tmp/expected-$name" "$tmp/got"
-  # certlist ran through sshd, once for each shard when all pass.
+  # The job (certlist-shards, which runs certlist) ran through sshd, once for each shard when
+  # all pass.
   local runs want=1
-  runs=$(remote_commands | grep -cF "$certlist" || true)
+  runs=$(remote_commands | grep -c 'certlist-shards.* job [0-9.]* ' || true)
   if [[ $name == valid && $machines == "remote only" ]]; then
     want=$(sed -n 's/^count //p' "$tmp/shards-$name/shards")
   fi
-  ((runs >= want)) || fail "$case_label: $runs commands through sshd ran certlist, want at least $want"
+  ((runs >= want)) || fail "$case_label: $runs jobs ran through sshd, want at least $want"
   local left
   left=$(left_behind "$remote_home" "$remote_tmp")
   [[ -z $left ]] || fail "$case_label: left behind on the remote machine: $left"
@@ -249,7 +250,7 @@ check() {
       fail "$case_label: the given shard folder changed:" \
         "$(diff "$tmp/shards-$name.before" "$tmp/shards-$name.after" | head -n 5 | tr '\n' ' ')"
   fi
-  case_done "$runs certlist runs through sshd"
+  case_done "$runs jobs through sshd"
   forget_verdicts
   rm -rf "${remote_home:?}"/* "${remote_home:?}"/.[!.]* "${remote_tmp:?}"/* "${local_tmp:?}"/* \
     "${local_home:?}"/.[!.]*
@@ -271,10 +272,25 @@ in_case "a login the remote machine refuses"
 ssh-keygen -q -t ed25519 -N '' -C certlist-loopback-stranger -f "$tmp/keys/stranger" </dev/null
 sed "s|IdentityFile .*|IdentityFile $tmp/keys/stranger|; s|first-%C|stranger-%C|" \
   "$tmp/first.config" >"$tmp/stranger.config"
-run_remote "$runner" --sshlogin "ssh -F $tmp/stranger.config certlist-loopback" "$tmp/shards-valid"
-expect_refused "$case_label" "$tmp/got" "certlist-parallel: *"
+stranger_login="ssh -F $tmp/stranger.config certlist-loopback"
+run_remote "$runner" --sshlogin "$stranger_login" "$tmp/shards-valid"
+# The first line names the shard and the machine, not GNU parallel's job.
+expect_refused "$case_label" "$tmp/got" \
+  "certlist-parallel: shard 000000000000 could not be listed: $stranger_login could not be reached (ssh ended with status 255) *"
 left=$(left_behind "$remote_home" "$remote_tmp" "$local_tmp")
 [[ -z $left ]] || fail "$case_label: left behind: $left"
+case_done "$(grep -m 1 '^certlist-parallel: ' "$tmp/got.err")"
+forget_verdicts
+
+# Beside this machine, the machine that cannot be reached costs its tries: the shards list here,
+# status 0, and a warning names it.
+in_case "this machine and one that cannot be reached"
+run_remote "$runner" --sshlogin : --sshlogin "$stranger_login" "$tmp/shards-valid"
+checks=$((checks + 1))
+[[ $(<"$tmp/got.status") == 0 ]] || fail "$case_label: status $(<"$tmp/got.status")"
+cmp -s "$tmp/got.out" "$tmp/expected-valid.out" || fail "$case_label: the listing differs"
+grep -qxF "certlist-parallel: warning: $stranger_login could not be reached (ssh ended with status 255); its shards were listed on the other machines" "$tmp/got.err" ||
+  fail "$case_label: no warning names the machine"
 case_done "$(grep -m 1 '^certlist-parallel: ' "$tmp/got.err")"
 forget_verdicts
 
@@ -286,6 +302,8 @@ forget_verdicts
 mkdir "$tmp/slow"
 cp "$runner" "$tmp/slow/certlist-parallel"
 ln -s "$splitter" "$tmp/slow/certlist-split"
+# A copy, not a link: the job runs the certlist beside the helper's own file.
+cp "$build/certlist-shards" "$tmp/slow/certlist-shards"
 printf '#!/bin/sh\nsleep 5\nexec "%s"\n' "$certlist" >"$tmp/slow/certlist"
 chmod +x "$tmp/slow/certlist"
 set -m
