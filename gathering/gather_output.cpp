@@ -4,6 +4,8 @@
 #include <random>
 
 #include "platform/folders.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/output_file.h"
 
 namespace certlist {
 
@@ -37,10 +39,26 @@ Result<GatherOutput> GatherOutput::open(const std::string& file) {
   if (file == kStandardOutput) {
     return GatherOutput(SequentialOutput::standardOutput(kStandardOutputName), "", file);
   }
-  const std::string partial = file + "." + randomTag() + kPartialSuffix;
-  auto output = SequentialOutput::create(partial);
-  if (!output.ok()) return std::move(output.failure());
-  return GatherOutput(std::move(output.value()), partial, file);
+  auto found = findOutputFile(file);
+  if (!found.ok()) return std::move(found.failure());
+  const OutputFile& target = found.value();
+  if (target.kind == OutputFile::Kind::kWrittenInto) {
+    auto output = SequentialOutput::openExisting(target.path);
+    if (!output.ok()) return std::move(output.failure());
+    return GatherOutput(std::move(output.value()), "", target.path);
+  }
+  // Beside the file a symbolic link names, so that the rename replaces it and the link stays.
+  const std::string partial = target.path + "." + randomTag() + kPartialSuffix;
+  std::optional<SequentialOutput> output;
+  {
+    const InterruptLock lock;
+    auto created = SequentialOutput::create(partial);
+    if (!created.ok()) return std::move(created.failure());
+    output.emplace(std::move(created.value()));
+    lock.add(partial, PartialEntry::kFile);
+  }
+  if (target.permissions) keepPermissions(partial, *target.permissions);
+  return GatherOutput(std::move(*output), partial, target.path);
 }
 
 GatherOutput::GatherOutput(SequentialOutput output, std::string partial, std::string file)
@@ -87,7 +105,11 @@ Check GatherOutput::commit() {
   // the old FILE or the new one, never a FILE cut short.
   if (done.ok() && !partial_.empty()) done = output_->flushToDisk();
   if (done.ok()) done = output_->close();
-  if (done.ok() && !partial_.empty()) done = replaceFile(partial_, file_);
+  if (done.ok() && !partial_.empty()) {
+    const InterruptLock lock;
+    done = replaceFile(partial_, file_);
+    if (done.ok()) lock.forget(partial_);
+  }
   if (done.ok() && !partial_.empty()) done = syncFolder(folderOf(file_));
   if (!done.ok()) {
     discard();
@@ -101,7 +123,11 @@ void GatherOutput::discard() {
   if (!output_) return;
   (void)output_->close();
   output_.reset();
-  if (!partial_.empty()) (void)removeFile(partial_);
+  if (!partial_.empty()) {
+    const InterruptLock lock;
+    (void)removeFile(partial_);
+    lock.forget(partial_);
+  }
 }
 
 }  // namespace certlist

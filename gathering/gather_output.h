@@ -12,12 +12,16 @@
 namespace certlist {
 
 // Where a gather writes: FILE, through a file beside it that takes FILE's name only once it is
-// complete, or standard output ("-"), written as the certificates come. Octets are collected
-// in a buffer of fixed size and written in large pieces.
+// complete; or, written as the certificates come, standard output ("-") or a FILE that is no
+// regular file (a device, a FIFO). Octets are collected in a buffer of fixed size and written
+// in large pieces.
 class GatherOutput final : public CertificateSink {
  public:
-  // Creates FILE's companion beside it, "FILE.XXXXXXXX.partial" (XXXXXXXX random), or takes
-  // standard output for "-". Fails with "create PATH: REASON".
+  // Creates FILE's companion beside it, "FILE.XXXXXXXX.partial" (XXXXXXXX random), registered
+  // for removal on an interrupt and given the permission bits of the regular file it replaces;
+  // FILE's symbolic links are followed first, and the companion stands beside the file they end
+  // in. Opens a FILE that is no regular file, or takes standard output for "-". Fails with
+  // "create PATH: REASON" or "open PATH: REASON".
   [[nodiscard]] static Result<GatherOutput> open(const std::string& file);
 
   GatherOutput(GatherOutput&& other) noexcept;
@@ -27,8 +31,8 @@ class GatherOutput final : public CertificateSink {
 
   [[nodiscard]] Check append(Bytes octets) override;
 
-  // Writes what is left, flushes the file to the storage device, closes it and gives it FILE's
-  // name, replacing the file there. Fails with "write PATH: REASON", "sync PATH: REASON",
+  // Writes what is left; for a companion, flushes it to the storage device, closes it and gives
+  // it FILE's name, replacing the file there. Fails with "write PATH: REASON", "sync PATH: REASON",
   // "close PATH: REASON" or "rename PATH to FILE: REASON", and the companion removed.
   [[nodiscard]] Check commit();
 
@@ -40,8 +44,8 @@ class GatherOutput final : public CertificateSink {
   [[nodiscard]] Check flush();
 
   std::optional<SequentialOutput> output_;
-  std::string partial_;  // empty for standard output
-  std::string file_;
+  std::string partial_;  // empty when written as the certificates come
+  std::string file_;     // symbolic links followed
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t buffered_ = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "gathering/gather_command.h"
 #include "platform/command_line.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/standard_streams.h"
 
 namespace {
@@ -24,7 +25,8 @@ constexpr std::string_view kHelp =
     "back to back, each exactly as it stands in its input. An INPUT (- for standard input) is\n"
     "DER (certificates, PKCS#7) or PEM text (CERTIFICATE, TRUSTED CERTIFICATE, PKCS7 blocks);\n"
     "--system reads the system's trust store, --store NAME a Windows system store. FILE is\n"
-    "replaced only when every input has been read; it may be one of the inputs.\n";
+    "replaced only when every input has been read; it may be one of the inputs. A symbolic\n"
+    "link's target is replaced; a device or FIFO is written into as the certificates come.\n";
 
 [[noreturn]] void fail(const std::string& text, bool withUsage) {
   std::string report = std::string(kProgram) + text + "\n";
@@ -37,6 +39,8 @@ constexpr std::string_view kHelp =
 
 int main(int argc, char** argv) {
   using namespace certlist;
+  // First, while the process has no other thread: an interrupt removes FILE's companion.
+  watchInterrupts();
   prepareStandardStreams();
   try {
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);

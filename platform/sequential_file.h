@@ -48,8 +48,12 @@ class SequentialInput final : public OctetSource {
 // full disk or a failed write-back may show only then.
 class SequentialOutput {
  public:
-  // Creates the file at path, which must not exist yet. Fails with "create PATH: REASON".
+  // Creates the file at path, which must not exist yet. Fails with "create PATH: REASON". On
+  // Windows the file may be deleted while it is open, as an interrupt's cleanup does.
   [[nodiscard]] static Result<SequentialOutput> create(const std::string& path);
+  // Opens the file at path, which exists and is no regular file (a device, a FIFO), to write
+  // into it as it is: nothing is created, truncated or replaced. Fails with "open PATH: REASON".
+  [[nodiscard]] static Result<SequentialOutput> openExisting(const std::string& path);
   // Standard output, named name in failures; close leaves it open.
   [[nodiscard]] static SequentialOutput standardOutput(const std::string& name);
 

@@ -77,6 +77,16 @@ Result<SequentialOutput> SequentialOutput::create(const std::string& path) {
   return SequentialOutput(descriptor, true, path);
 }
 
+Result<SequentialOutput> SequentialOutput::openExisting(const std::string& path) {
+  int descriptor = -1;
+  // A FIFO's open waits for its reader, as a shell's redirection does.
+  do {
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return fileFailure("open", path.c_str(), std::strerror(errno));
+  return SequentialOutput(descriptor, true, path);
+}
+
 SequentialOutput SequentialOutput::standardOutput(const std::string& name) {
   return SequentialOutput(STDOUT_FILENO, false, name);
 }

@@ -67,10 +67,21 @@ Result<std::size_t> SequentialInput::read(std::span<std::uint8_t> into) {
 }
 
 Result<SequentialOutput> SequentialOutput::create(const std::string& path) {
-  HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  // Deletion shared: an interrupt's cleanup removes the file while it is open.
+  HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return fileFailure("create", path.c_str(), lastWindowsErrorText());
+  }
+  return SequentialOutput(numberOf(file), true, path);
+}
+
+Result<SequentialOutput> SequentialOutput::openExisting(const std::string& path) {
+  HANDLE file =
+      CreateFileW(widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return fileFailure("open", path.c_str(), lastWindowsErrorText());
   }
   return SequentialOutput(numberOf(file), true, path);
 }
