@@ -110,8 +110,11 @@ int noVerdict(const RunRecords& records, const std::string& name,
 
 void warnOfMachinesNotReached(const RunRecords& records) {
   std::set<std::string> hosts;
-  for (const EngineCall& call : records.calls) {
-    for (const JobTry& attempt : readJobLog(fileText(call.jobLog))) {
+  std::vector<std::string> logs{records.machines};
+  for (const EngineCall& call : records.calls) logs.push_back(call.jobLog);
+  for (const std::string& log : logs) {
+    if (log.empty()) continue;
+    for (const JobTry& attempt : readJobLog(fileText(log))) {
       if (attempt.exitValue == kSshFailed && attempt.host != kThisMachine) {
         hosts.insert(attempt.host);
       }

@@ -18,6 +18,7 @@ struct EngineCall {
 struct RunRecords {
   std::string results;            // the folder of the held verdicts
   std::vector<EngineCall> calls;  // in the order they ran
+  std::string machines;           // the --joblog of a command run once on every machine
   std::string jobMessages;        // what the jobs said of themselves (GNU parallel's output)
 };
 

@@ -5,7 +5,8 @@
 //
 //   certlist-shards to-list [--before-a-failure] [--bundle BUNDLE] DIR RESULTS
 //   certlist-shards job VERSION NAME IDENTITY
-//   certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--job-messages FILE] DIR RESULTS
+//   certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]
+//                           [--job-messages FILE] DIR RESULTS
 //   certlist-shards --version
 
 #include <cstdlib>
@@ -38,8 +39,8 @@ constexpr std::string_view kVersion = CERTLIST_VERSION;
 constexpr const char* kUsage =
     "usage: certlist-shards to-list [--before-a-failure] [--bundle BUNDLE] DIR RESULTS\n"
     "       certlist-shards job VERSION NAME IDENTITY\n"
-    "       certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--job-messages FILE] DIR "
-    "RESULTS\n"
+    "       certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]\n"
+    "                               [--job-messages FILE] DIR RESULTS\n"
     "       certlist-shards --version\n";
 // Set by certlist-parallel for the jobs that run on this machine only: they read the shards
 // and write the verdicts in place. GNU parallel passes no environment over ssh.
@@ -130,6 +131,8 @@ int collect(std::span<const std::string> arguments) {
     if (arguments[next] == "--call" && next + 2 < arguments.size()) {
       records.calls.push_back({arguments[next + 1], arguments[next + 2]});
       next += 2;
+    } else if (arguments[next] == "--machines" && next + 1 < arguments.size()) {
+      records.machines = arguments[++next];
     } else if (arguments[next] == "--job-messages" && next + 1 < arguments.size()) {
       records.jobMessages = arguments[++next];
     } else {

@@ -285,7 +285,8 @@ expect_runner_refused "kept shards into a folder that is not empty" "certlist-pa
 # that exits with a status certlist never gives.
 stand_ins=$work/stand-ins
 mkdir "$stand_ins"
-cp "$runner" "$splitter" "$stand_ins/"
+# The helper a copy too: its job runs the certlist beside its own file.
+cp "$runner" "$splitter" "$helper" "$stand_ins/"
 sharded_with_stand_in() {
   PATH=/usr/bin:/bin outcome "$work/sharded" "$stand_ins/certlist-parallel" "$@"
 }
@@ -304,7 +305,6 @@ exit 0
 EOF
 chmod +x "$stand_ins/certlist"
 # The first line names the shard and the machine, the job's own line what became of certlist.
-cp "$build/certlist-shards" "$stand_ins/"
 sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
 expect_runner_refused "certlist killed" \
   "certlist-parallel: shard 000000000001 could not be listed: its job on this machine failed *"

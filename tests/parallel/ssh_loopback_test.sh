@@ -303,7 +303,7 @@ mkdir "$tmp/slow"
 cp "$runner" "$tmp/slow/certlist-parallel"
 ln -s "$splitter" "$tmp/slow/certlist-split"
 # A copy, not a link: the job runs the certlist beside the helper's own file.
-cp "$build/certlist-shards" "$tmp/slow/certlist-shards"
+cp "$helper" "$tmp/slow/certlist-shards"
 printf '#!/bin/sh\nsleep 5\nexec "%s"\n' "$certlist" >"$tmp/slow/certlist"
 chmod +x "$tmp/slow/certlist"
 set -m
