@@ -38,6 +38,7 @@ certlist_manual_page(certlist-gather)
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
   # The shard runner is a bash script on GNU parallel: not for Windows.
   certlist_manual_page(certlist-parallel)
+  certlist_manual_page(certlist-shards)
 endif()
 
 set(CPACK_PACKAGE_NAME certlist)

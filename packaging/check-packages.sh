@@ -180,7 +180,7 @@ for package in "$@"; do
       check_files "$unpacked" usr/bin/certlist usr/share/man/man1/certlist.1.gz \
         usr/bin/certlist-split usr/share/man/man1/certlist-split.1.gz \
         usr/bin/certlist-parallel usr/share/man/man1/certlist-parallel.1.gz \
-        usr/bin/certlist-shards \
+        usr/bin/certlist-shards usr/share/man/man1/certlist-shards.1.gz \
         usr/bin/certlist-gather usr/share/man/man1/certlist-gather.1.gz \
         usr/share/doc/certlist/copyright
       check_licence "$unpacked/usr/share/doc/certlist/copyright" "License: Apache-2.0"
