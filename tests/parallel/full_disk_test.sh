@@ -29,7 +29,7 @@ one_run "$work/bundle.der" "$work/one"
 [[ $(<"$work/one.status") == 0 ]] || give_up "the workload does not list"
 mkdir "$work/listing"
 cp "$work/bundle.der" "$work/listing/cert.der"
-"$splitter" --shard-size 16K "$work/bundle.der" "$work/shards"
+"$splitter" --shard-size 128K "$work/bundle.der" "$work/shards"
 
 full_disk_line="panic: write standard output: No space left on device"
 
@@ -104,7 +104,7 @@ for row in "${cases[@]}"; do
   IFS='|' read -r label bundle target <<<"$row"
   for language in C german; do
     prefix=$work/$language
-    runner_command=("$runner" --shard-size 16K "$bundle")
+    runner_command=("$runner" --shard-size 128K "$bundle")
     [[ $language == C ]] || runner_command=(german "${runner_command[@]}")
     if [[ -n $target ]]; then
       "${runner_command[@]}" >"$target" 2>"$prefix.err" && echo 0 >"$prefix.status" ||
