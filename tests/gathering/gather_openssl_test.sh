@@ -5,8 +5,10 @@
 # many ways (random line widths, CR LF or CR, text between blocks, a byte order mark) and must
 # gather back to exactly its octets; so must the PKCS#7 files `openssl crl2pkcs7` makes of the
 # generated certificates (DER and PEM) and the TRUSTED CERTIFICATE blocks of
-# `openssl x509 -trustout`. --system must equal the base64 of Debian's bundle decoded, a failure
-# to write (a full disk) must be reported, and a large PEM bundle gathers in bounded memory.
+# `openssl x509 -trustout`, and a bundle indented as in YAML. Keys and a PKCS#12 file openssl
+# writes in DER are refused with their names. --system must equal the base64 of Debian's bundle
+# decoded, a failure to write (a full disk) must be reported, and a large PEM bundle gathers in
+# bounded memory.
 set -euo pipefail
 
 if ! command -v openssl >/dev/null; then
@@ -121,6 +123,47 @@ grep -q "BEGIN TRUSTED CERTIFICATE" "$scratch/trusted.pem" || fail "openssl wrot
 expect_gathers "TRUSTED CERTIFICATE from x509 -trustout" "$scratch/trusted.pem" \
   "$scratch/trusted.der"
 
+# RFC 7468's lax form: the bundle indented as a YAML value holds it.
+{ echo "tls:"; echo "  bundle: |"; sed 's/^/    /' "$scratch/generated.pem"; } >"$scratch/indented.yaml"
+expect_gathers "PEM indented as in YAML" "$scratch/indented.yaml" "$scratch/generated.der"
+
+# Keys and a PKCS#12 file as openssl writes them in DER: refused at offset 0, named; the
+# certificates of the PKCS#12 file come out with the command its message gives.
+# expect_refused NAME INPUT MESSAGE: the gather of INPUT fails with MESSAGE, FILE untouched.
+expect_refused() {
+  local name=$1 input=$2 message=$3
+  echo "as it was" >"$scratch/untouched.der"
+  if "$gather" -o "$scratch/untouched.der" "$input" 2>"$scratch/err"; then
+    fail "$name: gathered"
+  elif [[ $(cat "$scratch/err") != "certlist-gather: $input:0: $message" ]]; then
+    fail "$name: $(cat "$scratch/err")"
+  fi
+  [[ $(cat "$scratch/untouched.der") == "as it was" ]] || fail "$name: FILE changed"
+}
+key_tail="not a certificate: a key file holds no certificate; give the certificate's file instead"
+openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$scratch/ec.pem" 2>/dev/null
+openssl pkcs8 -topk8 -nocrypt -in "$scratch/ec.pem" -outform DER -out "$scratch/ec.pk8.der"
+openssl ec -in "$scratch/ec.pem" -outform DER -out "$scratch/ec.sec1.der" 2>/dev/null
+openssl genpkey -algorithm ED25519 -outform DER -out "$scratch/ed25519.der"
+openssl genrsa -traditional -out "$scratch/rsa.pem" 2048 2>/dev/null
+openssl rsa -in "$scratch/rsa.pem" -traditional -outform DER -out "$scratch/rsa.der" 2>/dev/null
+pkcs8="PKCS#8 private key (INTEGER 0, then an AlgorithmIdentifier), $key_tail"
+expect_refused "P-256 key, PKCS#8" "$scratch/ec.pk8.der" "$pkcs8"
+expect_refused "Ed25519 key, PKCS#8 of 48 octets" "$scratch/ed25519.der" "$pkcs8"
+expect_refused "P-256 key, SEC1" "$scratch/ec.sec1.der" \
+  "SEC1 private key (INTEGER 1, then an OCTET STRING), $key_tail"
+expect_refused "RSA key, PKCS#1" "$scratch/rsa.der" \
+  "PKCS#1 private key (INTEGER 0, then an INTEGER), $key_tail"
+first=$scratch/shards/000000000000/cert.der
+openssl x509 -inform DER -in "$first" -out "$scratch/first.pem"
+openssl pkcs12 -export -nokeys -in "$scratch/first.pem" -out "$scratch/bundle.p12" \
+  -passout pass:secret
+pkcs12="PKCS#12 file (INTEGER 3, then a ContentInfo), not a certificate: export its certificates"
+expect_refused "PKCS#12" "$scratch/bundle.p12" \
+  "$pkcs12 with openssl pkcs12 -in FILE -nokeys -out certs.pem"
+openssl pkcs12 -in "$scratch/bundle.p12" -nokeys -out "$scratch/certs.pem" -passin pass:secret
+expect_gathers "the PKCS#12 file's certificate, exported" "$scratch/certs.pem" "$first"
+
 # The gathered generated bundle lists as the DER bundle does.
 (cd "$scratch" && cp generated.der cert.der && "$certlist" >listing.der.txt)
 (cd "$scratch" && "$gather" generated.pem && "$certlist" >listing.pem.txt)
@@ -144,12 +187,18 @@ fi
 grep -qx "certlist-gather: store CA: system certificate stores are Windows' own; here --system reads the system's PEM bundle" \
   "$scratch/err" || fail "--store on Linux: $(cat "$scratch/err")"
 
-# A full disk: standard output on /dev/full.
-if [[ -w /dev/full ]]; then
+# A full disk: standard output on /dev/full, and /dev/full named as FILE, written into and
+# still the device afterwards.
+if [[ -c /dev/full && -w /dev/full ]]; then
   status=0
   "$gather" -o - "$scratch/generated.pem" >/dev/full 2>"$scratch/err" || status=$?
   ((status == 1)) && grep -qx "certlist-gather: write standard output: No space left on device" \
     "$scratch/err" || fail "full disk: status $status, $(cat "$scratch/err")"
+  status=0
+  "$gather" -o /dev/full "$scratch/generated.pem" 2>"$scratch/err" || status=$?
+  ((status == 1)) && grep -qx "certlist-gather: write /dev/full: No space left on device" \
+    "$scratch/err" || fail "-o /dev/full: status $status, $(cat "$scratch/err")"
+  [[ -c /dev/full ]] || fail "-o /dev/full: no longer a character device"
 fi
 
 # Bounded memory: 64 copies of the generated PEM (some 40 MB) in a few MiB beyond the window.
