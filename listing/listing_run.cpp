@@ -126,8 +126,8 @@ std::string certificateTraceHead(Bytes input, CertificatePosition failedAt) {
   head += std::to_string(failedAt.offset);
   head += kCountingFromZero;
   // Only the first certificate: a bundle whose first certificates decoded is DER.
-  const std::string_view text = asText(input);
   if (failedAt.index != 0) return head;
+  const std::string_view text = asText(input);
   if (text.starts_with(kPemBegin)) {
     head += kPemHint;
   } else if (looksLikeText(text)) {

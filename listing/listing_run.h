@@ -44,7 +44,7 @@ std::string failureReport(const Failure& failure, const SourcePlace& reportedFro
 // The lines that begin the trace of a certificate of input that did not decode:
 // "certificate INDEX at octet OFFSET, counting from 0", then, when input is plainly text and
 // not DER, a line that names what turns it into cert.der.
-std::string certificateTraceHead(Bytes input, CertificatePosition failedAt);
+[[nodiscard]] std::string certificateTraceHead(Bytes input, CertificatePosition failedAt);
 
 // Writes the failure report to standard error, naming the caller as the place that reported it.
 // Returns the exit status of a failed run.
@@ -63,7 +63,8 @@ int reportCertificateFailure(const Failure& failure, Bytes input, CertificatePos
 Check writeDigestLines(const RecordList& records, RunStreams& streams);
 
 // The run on input bytes already read: decodes every certificate, then writes the lines or,
-// on failure, only the report. Returns the exit status.
+// when a certificate fails, only the report; a failed write ends the lines with the report.
+// Returns the exit status.
 int listCertificates(Bytes input, RunStreams& streams);
 
 }  // namespace certlist

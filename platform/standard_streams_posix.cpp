@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,12 +15,26 @@ namespace {
 
 constexpr const char* kWriteStandardOutputFailed = "write standard output: ";
 
-// A short write (a signal, a nearly full pipe) goes on with the rest; an error ends the line.
-// Returns the error, or 0 once every octet is written (or a write took none).
+// Waits until a descriptor that another process left non-blocking takes octets again, as a
+// blocking write would have waited.
+bool awaitRoom(int descriptor) {
+  pollfd watched{descriptor, POLLOUT, 0};
+  while (::poll(&watched, 1, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// A short write (a signal, a nearly full pipe) goes on with the rest, and so does a full pipe
+// that does not block; an error ends the line. Returns the error, or 0 once every octet is
+// written (or a write took none).
 int writeAll(int descriptor, std::string_view octets) {
   while (!octets.empty()) {
     const ssize_t written = ::write(descriptor, octets.data(), octets.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && awaitRoom(descriptor)) {
+      continue;
+    }
     if (written < 0) return errno;
     if (written == 0) return 0;
     octets.remove_prefix(static_cast<std::size_t>(written));

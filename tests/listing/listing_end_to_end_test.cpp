@@ -346,6 +346,20 @@ std::string repeated(const std::string& text, std::size_t times) {
   return out;
 }
 
+// A full pipe that does not block its writer is no failure: the tool waits for room.
+TEST(ListingEndToEnd, WaitsForRoomInAPipeThatDoesNotBlock) {
+  constexpr std::size_t kCertificates = 20000;
+  const CertificateFields fields;
+  ScratchDirectory directory;
+  directory.write("cert.der", repeated(fields.certificate(), kCertificates));
+  ToolOptions options;
+  options.output = OutputEnd::kNonBlockingPipe;
+  const ToolRun run = runTool(directory.path(), options);
+  EXPECT_TRUE(run.exited && run.exitStatus == 0) << run.ending() << "\nstderr: " << run.error;
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.output, repeated(expectedLine("CN=Subject", fields), kCertificates));
+}
+
 TEST(ListingEndToEnd, ReadsAFifoToItsEnd) {
   // Several times the size of a pipe, written in pieces: one read cannot take it all.
   constexpr std::size_t kCertificates = 3000;

@@ -19,8 +19,10 @@ enum class OutputEnd {
   kPipeWithoutReader,           // a pipe whose read end was closed before the tool started
   kReaderLeavesAfterFirstLine,  // a pipe whose reader takes one line, then closes its end
   // POSIX only:
-  kFullDevice,  // /dev/full, where every write fails with ENOSPC
-  kFile         // the file "standard-output" in the tool's directory, read back once it ended
+  kFullDevice,       // /dev/full, where every write fails with ENOSPC
+  kFile,             // the file "standard-output" in the tool's directory, read back at the end
+  kNonBlockingPipe,  // a pipe of one page, read to its end, whose writes fail with EAGAIN when
+                     // it is full instead of waiting
 };
 
 struct ToolOptions {

@@ -132,6 +132,11 @@ ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& optio
   Pipe output;
   Pipe error;
   if (options.output == OutputEnd::kPipeWithoutReader) output.closeRead();
+  if (options.output == OutputEnd::kNonBlockingPipe) {
+    // The tool shares the open pipe, and with it the flag; the pipe fills after a few lines.
+    (void)::fcntl(output.write, F_SETPIPE_SZ, 4096);
+    if (::fcntl(output.write, F_SETFL, O_NONBLOCK) != 0) throwErrno("fcntl O_NONBLOCK");
+  }
   const int outputFile = outputDescriptor(directory, options.output);
   if (outputFile >= 0) output.closeRead();
 

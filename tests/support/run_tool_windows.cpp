@@ -100,7 +100,7 @@ bool memoryLimitIsEnforced() {
 
 ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& options) {
   if (options.output == OutputEnd::kFullDevice || options.output == OutputEnd::kFile ||
-      options.fileSizeLimit != 0) {
+      options.output == OutputEnd::kNonBlockingPipe || options.fileSizeLimit != 0) {
     throw std::invalid_argument("runTool: an output end or limit that only POSIX has");
   }
   // The build hands over the POSIX path of the tool; under Wine it resolves on the drive that
