@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/standard_streams.h"
 #include "splitting/split_command.h"
 
@@ -37,6 +38,8 @@ constexpr std::string_view kHelp =
 
 int main(int argc, char** argv) {
   using namespace certlist;
+  // First, while the process has no other thread: an interrupt removes the partial shards.
+  watchInterrupts();
   prepareStandardStreams();
   try {
     const std::vector<std::string> texts = commandLineArguments(argc, argv);

@@ -1,6 +1,7 @@
 #include "splitting/shard_folder.h"
 
 #include "platform/folders.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace certlist {
 
@@ -38,8 +39,11 @@ Check ShardFolder::beginShard(std::uint64_t index) {
   index_ = index;
   shardOctets_ = 0;
   const std::string partial = pathOf(partialName(shardName(index)));
+  // The folder and its file made under one lock: an interrupt finds neither, or removes both.
+  const InterruptLock lock;
   auto created = createFolder(partial);
   if (!created.ok()) return std::move(created.failure());
+  if (created.value() == FolderCreation::kCreated) lock.add(partial, PartialEntry::kFolder);
   auto file = SequentialOutput::create(partial + "/" + kShardFile);
   if (!file.ok()) return std::move(file.failure());
   shard_.emplace(std::move(file.value()));
@@ -74,11 +78,14 @@ Check ShardFolder::settleFinishedShards() {
   unsettledOctets_ = 0;
   if (!flushed.ok()) return flushed;
   if (!closed.ok()) return closed;
+  // Flushed shards all take their names before an interrupt removes what is still partial.
+  const InterruptLock lock;
   for (std::uint64_t index = firstUnsettled_; index < firstUnsettled_ + count; ++index) {
     const std::string name = shardName(index);
     if (Check renamed = renameEntry(pathOf(partialName(name)), pathOf(name)); !renamed.ok()) {
       return renamed;
     }
+    lock.forget(pathOf(partialName(name)));
   }
   return {};
 }
@@ -86,7 +93,12 @@ Check ShardFolder::settleFinishedShards() {
 Check ShardFolder::writeManifest(const SplitTotals& totals, const std::string& bundle) {
   if (Check settled = settleFinishedShards(); !settled.ok()) return settled;
   const std::string partial = pathOf(partialName(kManifestName));
-  auto file = SequentialOutput::create(partial);
+  auto file = [&partial] {
+    const InterruptLock lock;
+    auto created = SequentialOutput::create(partial);
+    if (created.ok()) lock.add(partial, PartialEntry::kFile);
+    return created;
+  }();
   if (!file.ok()) return std::move(file.failure());
   const std::string text = manifestText(ShardManifest{bundle, totals.octets, finished_});
   const Bytes octets(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -95,7 +107,11 @@ Check ShardFolder::writeManifest(const SplitTotals& totals, const std::string& b
   // can say they are all there.
   if (Check flushed = file.value().flushToDisk(); !flushed.ok()) return flushed;
   if (Check closed = file.value().close(); !closed.ok()) return closed;
-  if (Check renamed = renameEntry(partial, pathOf(kManifestName)); !renamed.ok()) return renamed;
+  {
+    const InterruptLock lock;
+    if (Check renamed = renameEntry(partial, pathOf(kManifestName)); !renamed.ok()) return renamed;
+    lock.forget(partial);
+  }
   // A split that reported success survives a power loss.
   return syncFolder(folder_);
 }

@@ -25,6 +25,9 @@ class RunningTool {
 
   void signal(int number) const;
 
+  // The process's id while it runs.
+  pid_t id() const { return child_; }
+
   // Waits for the tool's end: "exit N", or "killed by signal N" (no signal's name: it differs
   // between C libraries).
   std::string waitForEnd();
