@@ -39,7 +39,8 @@ struct GatherCommand {
 [[nodiscard]] Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments);
 
 // Gathers the certificates of command.inputs into command.output, FILE left as it was unless
-// the whole gather succeeds. With verbose, report gets one line per input. Fails with the first
+// the whole gather succeeds (a device or FIFO, like standard output, is written as the
+// certificates come). With verbose, report gets one line per input. Fails with the first
 // failure.
 [[nodiscard]] Check runGather(const GatherCommand& command,
                               const std::function<void(const std::string& line)>& report);

@@ -32,6 +32,12 @@ bool readLink(const std::string& path, std::size_t size, std::string& target) {
 }  // namespace
 
 Result<OutputFile> findOutputFile(const std::string& file) {
+  // What the links end in, when it exists and is no regular file, is opened through them: a
+  // link of /proc (/dev/stdout on a pipe) names no path that readlink could give.
+  struct stat followed {};
+  if (::stat(file.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode)) {
+    return OutputFile{OutputFile::Kind::kWrittenInto, file, std::nullopt};
+  }
   std::string path = file;
   for (int links = 0;; ++links) {
     struct stat status {};

@@ -148,6 +148,11 @@ TEST(GatherOutputTest, WritesIntoAFifoAsItIs) {
   EXPECT_EQ(received, fileText(kBundle));
   EXPECT_TRUE(fs::is_fifo(scratch.path() / "out.fifo"));
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), {}), 1);
+
+  // /dev/stdout, links to the pipe the test reads.
+  const ToolRun toStandardOutput = gather(scratch.path(), {"-o", "/dev/stdout", kBundle.string()});
+  ASSERT_EQ(toStandardOutput.ending(), "exit 0") << toStandardOutput.described();
+  EXPECT_EQ(toStandardOutput.output, fileText(kBundle));
 }
 
 TEST(GatherOutputTest, RefusesWhatCannotBeWrittenBeforeReading) {
