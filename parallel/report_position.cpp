@@ -1,7 +1,6 @@
 #include "parallel/report_position.h"
 
-#include <limits>
-#include <optional>
+#include "basics/decimal.h"
 
 namespace certlist {
 
@@ -12,20 +11,6 @@ constexpr std::string_view kAtOctet = " at octet ";
 constexpr std::string_view kCounting = ", counting from 0";
 constexpr std::string_view kInputHint = "./cert.der ";
 constexpr std::size_t kCertificateLine = 2;  // from 0: after the first line and an empty one
-
-std::optional<std::uint64_t> takeNumber(std::string_view& rest) {
-  std::uint64_t value = 0;
-  std::size_t digits = 0;
-  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
-    const auto digit = static_cast<std::uint64_t>(rest[digits] - '0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-    ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  rest.remove_prefix(digits);
-  return value;
-}
 
 bool skip(std::string_view& rest, std::string_view text) {
   if (!rest.starts_with(text)) return false;
@@ -46,17 +31,17 @@ std::string reportInBundle(std::string_view report, std::uint64_t firstIndex,
   const std::size_t end = report.find('\n', begin);
   if (end == std::string_view::npos) return std::string(report);
   std::string_view rest = report.substr(begin, end - begin);
-  std::optional<std::uint64_t> index;
-  std::optional<std::uint64_t> offset;
-  if (!skip(rest, kCertificate) || !(index = takeNumber(rest)) || !skip(rest, kAtOctet) ||
-      !(offset = takeNumber(rest)) || rest != kCounting) {
+  std::uint64_t index = 0;
+  std::uint64_t offset = 0;
+  if (!skip(rest, kCertificate) || !takeDecimal(rest, index) || !skip(rest, kAtOctet) ||
+      !takeDecimal(rest, offset) || rest != kCounting) {
     return std::string(report);
   }
   std::string placed(report.substr(0, begin));
   placed += kCertificate;
-  placed += std::to_string(*index + firstIndex);
+  placed += std::to_string(index + firstIndex);
   placed += kAtOctet;
-  placed += std::to_string(*offset + firstOffset);
+  placed += std::to_string(offset + firstOffset);
   placed += kCounting;
   std::string_view after = report.substr(end);
   // certlist's hint that its input is text, not DER, speaks of the whole input: it holds for

@@ -1,7 +1,6 @@
 #include "parallel/shard_verdict.h"
 
-#include <limits>
-
+#include "basics/decimal.h"
 #include "basics/hex.h"
 
 namespace certlist {
@@ -31,17 +30,8 @@ int hexDigit(char digit) {
 
 // "OCTETS SHA256": plain decimal, one space, 64 lowercase hexadecimal digits.
 bool heldFile(std::string_view text, HeldFile& file) {
-  const std::size_t space = text.find(' ');
-  if (space == 0 || space == std::string_view::npos || space > 20) return false;
-  if (space > 1 && text[0] == '0') return false;
-  file.octets = 0;
-  for (const char digit : text.substr(0, space)) {
-    if (digit < '0' || digit > '9') return false;
-    const auto value = static_cast<std::uint64_t>(digit - '0');
-    if (file.octets > (std::numeric_limits<std::uint64_t>::max() - value) / 10) return false;
-    file.octets = file.octets * 10 + value;
-  }
-  const std::string_view digits = text.substr(space + 1);
+  if (!takeDecimal(text, file.octets) || !text.starts_with(' ')) return false;
+  const std::string_view digits = text.substr(1);
   if (digits.size() != 2 * file.digest.size()) return false;
   for (std::size_t at = 0; at < file.digest.size(); ++at) {
     const int high = hexDigit(digits[2 * at]);

@@ -1,6 +1,6 @@
 #include "splitting/shard_manifest.h"
 
-#include <limits>
+#include "basics/decimal.h"
 
 namespace certlist {
 
@@ -29,25 +29,10 @@ bool takeLine(std::string_view& rest, std::string_view& line) {
   return true;
 }
 
-// A number in plain decimal: no sign, no leading zero, no overflow.
-bool takeNumber(std::string_view& rest, std::uint64_t& value) {
-  std::size_t digits = 0;
-  value = 0;
-  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
-    const auto digit = static_cast<std::uint64_t>(rest[digits] - '0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
-    value = value * 10 + digit;
-    ++digits;
-  }
-  if (digits == 0 || (digits > 1 && rest[0] == '0')) return false;
-  rest.remove_prefix(digits);
-  return true;
-}
-
 bool keyedNumber(std::string_view line, std::string_view key, std::uint64_t& value) {
   if (!line.starts_with(key)) return false;
   line.remove_prefix(key.size());
-  return takeNumber(line, value) && line.empty();
+  return takeDecimal(line, value) && line.empty();
 }
 
 // "NNNNNNNNNNNN OCTETS CERTIFICATES" for shard index.
@@ -57,9 +42,9 @@ bool shardLine(std::string_view line, std::uint64_t index, ShardEntry& entry) {
     return false;
   }
   line.remove_prefix(name.size() + 1);
-  if (!takeNumber(line, entry.octets) || line.empty() || line[0] != ' ') return false;
+  if (!takeDecimal(line, entry.octets) || line.empty() || line[0] != ' ') return false;
   line.remove_prefix(1);
-  return takeNumber(line, entry.certificates) && line.empty() && entry.octets > 0 &&
+  return takeDecimal(line, entry.certificates) && line.empty() && entry.octets > 0 &&
          entry.certificates > 0;
 }
 
