@@ -24,8 +24,8 @@
 # sharded split+runner cp cp+sync split"; "cp cp+sync split" times the splitter alone, as for
 # thousands of one-certificate shards, which GNU parallel would take long to list; the long-run
 # rows are "BASELINE held progress resumed"), BASELINE (a git revision whose runner the long-run
-# rows are measured against, default 2c95a74, the runner before it ran on GNU parallel and
-# certlist-shards; it runs beside this build's programs), TRACE=0 (no process counts; they need
+# rows are measured against, default 2c95a74, the runner before it handed the shard formats
+# to certlist-shards; it runs beside this build's programs), TRACE=0 (no process counts; they need
 # strace: apt-get install strace).
 set -euo pipefail
 cd "$(dirname "$0")/.."
