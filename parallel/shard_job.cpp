@@ -1,6 +1,7 @@
 #include "parallel/shard_job.h"
 
-#include <vector>
+#include <algorithm>
+#include <string_view>
 
 #include "parallel/shard_verdict.h"
 #include "platform/child_process.h"
@@ -9,6 +10,7 @@
 #include "platform/input_file.h"
 #include "platform/sequential_file.h"
 #include "platform/sha256.h"
+#include "platform/standard_streams.h"
 
 namespace certlist {
 
@@ -17,11 +19,14 @@ namespace {
 constexpr const char* kShardFile = "cert.der";
 constexpr const char* kPartialSuffix = ".partial";
 constexpr const char* kShardCutShort = "the shard here is not the one the run was given";
-// certlist's listing passes through a buffer of this size on its way to the file.
-constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
+constexpr std::string_view kCertlistPanic = "panic: ";
+constexpr std::size_t kQuotedReport = 200;
 
-std::string bytesText(Bytes octets) {
-  return {reinterpret_cast<const char*>(octets.data()), octets.size()};
+// ": " and the report's first line, at most 200 octets of it; nothing for an empty report.
+std::string firstLineOf(Bytes report) {
+  std::string_view text(reinterpret_cast<const char*>(report.data()), report.size());
+  text = text.substr(0, std::min(text.find('\n'), kQuotedReport));
+  return text.empty() ? "" : ": " + std::string(text);
 }
 
 // What the job says of itself: "certlist-shards: shard NAME on HOST: TEXT".
@@ -36,29 +41,12 @@ std::string sizeOf(const std::string& identity) {
   return identity.substr(0, identity.find(' '));
 }
 
-// Copies what certlist writes into the listing file, with its size and digest.
-Result<HeldFile> keepListing(ChildProcess& certlist, SequentialOutput& listing) {
-  std::vector<std::uint8_t> buffer(kCopyBuffer);
-  Sha256Stream digest;
-  HeldFile held;
-  for (;;) {
-    auto got = certlist.read(buffer);
-    if (!got.ok()) return std::move(got.failure());
-    if (got.value() == 0) break;
-    const Bytes piece = Bytes(buffer).first(got.value());
-    if (Check written = listing.write(piece); !written.ok()) return std::move(written.failure());
-    digest.add(piece);
-    held.octets += piece.size();
-  }
-  if (Check closed = listing.close(); !closed.ok()) return std::move(closed.failure());
-  held.digest = digest.finish();
-  return held;
-}
-
-Result<HeldFile> keptReport(const std::string& path) {
-  auto report = readWholeFile(path.c_str());
-  if (!report.ok()) return std::move(report.failure());
-  return HeldFile{report.value().bytes().size(), sha256(report.value().bytes())};
+// certlist's report of a listing it could not write (a full disk here), or no report at all where
+// even that could not be written: no verdict on the shard, a failure of this machine's.
+bool reportIsOfThisMachine(Bytes report) {
+  const std::string_view text(reinterpret_cast<const char*>(report.data()), report.size());
+  return !text.starts_with(kCertlistPanic) || text.substr(std::string_view(kCertlistPanic).size())
+                                                  .starts_with(kWriteStandardOutputFailed);
 }
 
 Check writeVerdict(const std::string& runFolder, const ShardVerdict& verdict) {
@@ -90,37 +78,39 @@ int runShardJob(const std::string& program, const JobPlaces& places, const std::
   if (auto created = createFolder(places.runFolder); !created.ok()) {
     return ownFailure(messages, name, created.failure().text, kJobOwnFailure);
   }
-  auto listing = SequentialOutput::create(places.runFolder + "/" + kListingFile);
-  if (!listing.ok()) return ownFailure(messages, name, listing.failure().text, kJobOwnFailure);
+  // certlist writes its listing into the file itself, a line a write, as it does on its own; the
+  // listing is read back for its digest once certlist has ended.
+  const std::string listingPath = places.runFolder + "/" + kListingFile;
   const std::string reportPath = places.runFolder + "/" + kReportFile;
-  auto certlist = ChildProcess::start(program, places.shardFolder, reportPath);
+  auto certlist = ChildProcess::start(program, places.shardFolder, listingPath, reportPath);
   if (!certlist.ok()) return ownFailure(messages, name, certlist.failure().text, kJobOwnFailure);
-
-  auto held = keepListing(certlist.value(), listing.value());
-  // certlist is waited for whatever became of its listing: no process is left behind.
   auto ending = certlist.value().wait();
-  if (!held.ok()) return ownFailure(messages, name, held.failure().text, kJobOwnFailure);
   if (!ending.ok()) return ownFailure(messages, name, ending.failure().text, kJobOwnFailure);
   const ChildEnding end = ending.value();
   if (end.signalled) {
     return ownFailure(messages, name, program + " was ended by signal " + std::to_string(end.code),
                       kJobCertlistNotListed);
   }
+  auto said = readWholeFile(reportPath.c_str());
+  if (!said.ok()) return ownFailure(messages, name, said.failure().text, kJobOwnFailure);
+  const Bytes report = said.value().bytes();
   if (end.code != kCertlistListed && end.code != kCertlistFailed) {
-    auto report = readWholeFile(reportPath.c_str());
-    std::string said;
-    if (report.ok())
-      said = bytesText(
-          report.value().bytes().first(std::min<std::size_t>(report.value().bytes().size(), 200)));
-    while (!said.empty() && said.back() == '\n') said.pop_back();
-    return ownFailure(messages, name,
-                      program + " ended with status " + std::to_string(end.code) +
-                          (said.empty() ? "" : ": " + said.substr(0, said.find('\n'))),
-                      kJobCertlistNotListed);
+    return ownFailure(
+        messages, name,
+        program + " ended with status " + std::to_string(end.code) + firstLineOf(report),
+        kJobCertlistNotListed);
   }
-  auto report = keptReport(reportPath);
-  if (!report.ok()) return ownFailure(messages, name, report.failure().text, kJobOwnFailure);
-  const ShardVerdict verdict{end.code, shard, held.value(), report.value()};
+  if (end.code == kCertlistFailed && reportIsOfThisMachine(report)) {
+    return ownFailure(messages, name,
+                      "certlist could not write its listing or report" + firstLineOf(report),
+                      kJobOwnFailure);
+  }
+  const auto listing = heldFileAsItIs(listingPath);
+  if (!listing) {
+    return ownFailure(messages, name, "read " + listingPath + ": cannot be read back",
+                      kJobOwnFailure);
+  }
+  const ShardVerdict verdict{end.code, shard, *listing, HeldFile{report.size(), sha256(report)}};
   if (Check written = writeVerdict(places.runFolder, verdict); !written.ok()) {
     return ownFailure(messages, name, written.failure().text, kJobOwnFailure);
   }

@@ -9,7 +9,7 @@ namespace certlist {
 // tries again (elsewhere, where there are other machines).
 inline constexpr int kJobListed = 0;
 inline constexpr int kJobCertificateFailed = 2;
-inline constexpr int kJobOwnFailure = 3;         // a shard missing, a write that failed
+inline constexpr int kJobOwnFailure = 3;  // a shard missing, a write that failed here
 inline constexpr int kJobOtherVersion = 4;       // certlist-shards of another version here
 inline constexpr int kJobCertlistNotListed = 5;  // certlist ended without a verdict
 
@@ -22,9 +22,10 @@ struct JobPlaces {
 
 // Lists the shard in places.shardFolder with certlist (program): its standard output into
 // runFolder/out, its standard error into runFolder/err, then the verdict, written last in one
-// step, tying both to shard (the shard's identity text as the run saw it). A job's own failure
-// is written to messages, one line naming the shard (name) and this machine. Returns the job's
-// exit status.
+// step, tying both to shard (the shard's identity text as the run saw it). certlist's report of
+// a write that failed (a full disk here) is this machine's failure, not a verdict. A job's own
+// failure is written to messages, one line naming the shard (name) and this machine. Returns the
+// job's exit status.
 int runShardJob(const std::string& program, const JobPlaces& places, const std::string& name,
                 const std::string& shard, std::string& messages);
 

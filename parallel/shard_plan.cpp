@@ -15,34 +15,14 @@ constexpr const char* kFromStandardInput =
 constexpr const char* kAnotherBundle =
     " holds the shards of another bundle, or of this one before it changed: remove it, or name "
     "another folder to split into";
-// The digests of held files are computed through a buffer of this size.
-constexpr std::size_t kDigestBuffer = std::size_t{1} << 20;
 
 std::string shardPath(const ShardPlan& plan, std::uint64_t index) {
   return plan.folder + "/" + shardName(index) + "/" + kShardFile;
 }
 
-// The octets and digest of the file at path, as it reads now.
-std::optional<HeldFile> fileAsItIs(const std::string& path) {
-  auto input = SequentialInput::open(path);
-  if (!input.ok()) return std::nullopt;
-  Sha256Stream digest;
-  HeldFile file;
-  std::vector<std::uint8_t> buffer(kDigestBuffer);
-  for (;;) {
-    auto got = input.value().read(buffer);
-    if (!got.ok()) return std::nullopt;
-    if (got.value() == 0) break;
-    digest.add(Bytes(buffer).first(got.value()));
-    file.octets += got.value();
-  }
-  file.digest = digest.finish();
-  return file;
-}
-
 bool heldAsWritten(const std::string& path, const HeldFile& written, bool checkFiles) {
   if (checkFiles) {
-    const auto now = fileAsItIs(path);
+    const auto now = heldFileAsItIs(path);
     return now && *now == written;
   }
   const auto identity = fileIdentity(path);

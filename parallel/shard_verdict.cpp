@@ -1,7 +1,10 @@
 #include "parallel/shard_verdict.h"
 
+#include <vector>
+
 #include "basics/decimal.h"
 #include "basics/hex.h"
+#include "platform/sequential_file.h"
 
 namespace certlist {
 
@@ -13,6 +16,8 @@ constexpr std::string_view kShardKey = "shard ";
 constexpr std::string_view kListingKey = "out ";
 constexpr std::string_view kReportKey = "err ";
 constexpr const char* kNotAVerdict = "not a verdict";
+// Held files are read back through a buffer of this size.
+constexpr std::size_t kDigestBuffer = std::size_t{1} << 20;
 
 bool takeLine(std::string_view& rest, std::string_view key, std::string_view& value) {
   const std::size_t end = rest.find('\n');
@@ -92,6 +97,23 @@ Result<ShardVerdict> parseVerdict(std::string_view text) {
 
 std::string runFolderOf(const std::string& results, const std::string& name) {
   return results + "/" + name + std::string(kRunFolderSuffix);
+}
+
+std::optional<HeldFile> heldFileAsItIs(const std::string& path) {
+  auto input = SequentialInput::open(path);
+  if (!input.ok()) return std::nullopt;
+  Sha256Stream digest;
+  HeldFile file;
+  std::vector<std::uint8_t> buffer(kDigestBuffer);
+  for (;;) {
+    auto got = input.value().read(buffer);
+    if (!got.ok()) return std::nullopt;
+    if (got.value() == 0) break;
+    digest.add(Bytes(buffer).first(got.value()));
+    file.octets += got.value();
+  }
+  file.digest = digest.finish();
+  return file;
 }
 
 }  // namespace certlist

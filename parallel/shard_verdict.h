@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,5 +50,9 @@ struct ShardVerdict {
 
 // RESULTS/NAME.run
 [[nodiscard]] std::string runFolderOf(const std::string& results, const std::string& name);
+
+// The file at path as it reads now: its octets and their digest. Nothing where it cannot be
+// read to its end.
+[[nodiscard]] std::optional<HeldFile> heldFileAsItIs(const std::string& path);
 
 }  // namespace certlist

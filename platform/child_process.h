@@ -3,12 +3,8 @@
 // POSIX only: the shard runner's helper, which starts certlist for each shard, is built where
 // the runner runs (bash and GNU parallel), not for Windows.
 
-#include <cstddef>
-#include <cstdint>
-#include <span>
 #include <string>
 
-#include "basics/octet_source.h"
 #include "basics/result.h"
 
 namespace certlist {
@@ -20,36 +16,32 @@ struct ChildEnding {
 };
 
 // A program run with no arguments in a folder of its own choosing: standard input from the null
-// device, standard output into a pipe that this process reads, standard error into a new file.
-class ChildProcess final : public OctetSource {
+// device, standard output and standard error into new files.
+class ChildProcess final {
  public:
-  // Starts program (a path, or a name looked up on PATH) in folder, its standard error into
-  // errorFile, which must not exist yet. Fails with "create ERRORFILE: REASON" or
-  // "run PROGRAM: REASON". A program that cannot be found or run, or a folder that cannot be
-  // entered, shows only when the child ends: with status 127, 126 or 125.
+  // Starts program (a path, or a name looked up on PATH) in folder, its standard output into
+  // outputFile and its standard error into errorFile, which must not exist yet. Fails with
+  // "create FILE: REASON" or "run PROGRAM: REASON". A program that cannot be found or run, or a
+  // folder that cannot be entered, shows only when the child ends: with status 127, 126 or 125.
   [[nodiscard]] static Result<ChildProcess> start(const std::string& program,
                                                   const std::string& folder,
+                                                  const std::string& outputFile,
                                                   const std::string& errorFile);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;
   ChildProcess(const ChildProcess&) = delete;
   // Waits for the child if wait was not called, so that none is left behind.
-  ~ChildProcess() override;
+  ~ChildProcess();
 
-  // Reads the child's standard output: 0 at its end. Fails with "read the output of PROGRAM:
-  // REASON".
-  [[nodiscard]] Result<std::size_t> read(std::span<std::uint8_t> into) override;
-
-  // Closes the pipe and waits for the child to end. Fails with "wait for PROGRAM: REASON".
+  // Waits for the child to end. Fails with "wait for PROGRAM: REASON".
   [[nodiscard]] Result<ChildEnding> wait();
 
  private:
-  ChildProcess(int process, int output, std::string program)
-      : process_(process), output_(output), program_(std::move(program)) {}
+  ChildProcess(int process, std::string program)
+      : process_(process), program_(std::move(program)) {}
 
   int process_;  // -1 once waited for
-  int output_;   // the pipe's reading end; -1 once closed
   std::string program_;
 };
 

@@ -19,29 +19,34 @@ constexpr int kFolderNotEntered = 125;
 constexpr int kNotRunnable = 126;
 constexpr int kNotFound = 127;
 
-void closeDescriptor(int& descriptor) {
-  if (descriptor >= 0) ::close(descriptor);
-  descriptor = -1;
+int createFile(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 }  // namespace
 
 Result<ChildProcess> ChildProcess::start(const std::string& program, const std::string& folder,
+                                         const std::string& outputFile,
                                          const std::string& errorFile) {
-  const int error = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (error < 0) return fileFailure("create", errorFile.c_str(), std::strerror(errno));
   const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  int pipeEnds[2] = {-1, -1};
-  if (input < 0 || ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+  if (input < 0) return fileFailure("run", program.c_str(), std::strerror(errno));
+  const int output = createFile(outputFile);
+  if (output < 0) {
     const std::string reason = std::strerror(errno);
-    ::close(error);
-    if (input >= 0) ::close(input);
-    return fileFailure("run", program.c_str(), reason);
+    ::close(input);
+    return fileFailure("create", outputFile.c_str(), reason);
+  }
+  const int error = createFile(errorFile);
+  if (error < 0) {
+    const std::string reason = std::strerror(errno);
+    ::close(input);
+    ::close(output);
+    return fileFailure("create", errorFile.c_str(), reason);
   }
   const pid_t process = ::fork();
   if (process == 0) {
     // The child: only calls that are safe between fork and exec.
-    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(pipeEnds[1], STDOUT_FILENO) < 0 ||
+    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
         ::dup2(error, STDERR_FILENO) < 0) {
       ::_exit(kNotRunnable);
     }
@@ -51,38 +56,21 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
     ::_exit(errno == ENOENT ? kNotFound : kNotRunnable);
   }
   const std::string reason = process < 0 ? std::strerror(errno) : "";
-  ::close(error);
   ::close(input);
-  ::close(pipeEnds[1]);
-  if (process < 0) {
-    ::close(pipeEnds[0]);
-    return fileFailure("run", program.c_str(), reason);
-  }
-  return ChildProcess(process, pipeEnds[0], program);
+  ::close(output);
+  ::close(error);
+  if (process < 0) return fileFailure("run", program.c_str(), reason);
+  return ChildProcess(process, program);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : process_(std::exchange(other.process_, -1)),
-      output_(std::exchange(other.output_, -1)),
-      program_(std::move(other.program_)) {}
+    : process_(std::exchange(other.process_, -1)), program_(std::move(other.program_)) {}
 
 ChildProcess::~ChildProcess() {
   if (process_ >= 0) (void)wait();
-  closeDescriptor(output_);
-}
-
-Result<std::size_t> ChildProcess::read(std::span<std::uint8_t> into) {
-  for (;;) {
-    const ssize_t got = ::read(output_, into.data(), into.size());
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) {
-      return fileFailure("read the output of", program_.c_str(), std::strerror(errno));
-    }
-  }
 }
 
 Result<ChildEnding> ChildProcess::wait() {
-  closeDescriptor(output_);
   int status = 0;
   pid_t ended = -1;
   do {

@@ -20,6 +20,7 @@ void writeStandardError(std::string_view octets);
 // closed standard output or a pipe whose reader has gone is no failure: no one is left to read
 // the rest. Octets written before a failure stay written.
 Check writeStandardOutputChecked(std::string_view octets);
+inline constexpr const char* kWriteStandardOutputFailed = "write standard output: ";
 
 // Readies the streams before the first write: a write to a pipe without a reader must fail, not
 // end the process, and no octet may be converted on its way out (no CR before a line feed).

@@ -13,7 +13,6 @@ namespace certlist {
 
 namespace {
 
-constexpr const char* kWriteStandardOutputFailed = "write standard output: ";
 
 // Waits until a descriptor that another process left non-blocking takes octets again, as a
 // blocking write would have waited.

@@ -62,6 +62,19 @@ mkdir "$tmpfs"
 if (($(id -u) == 0)) && mount -t tmpfs -o size=64k certlist-test "$tmpfs" 2>/dev/null; then
   at_exit "umount '$tmpfs'"
   to_target "a full tmpfs" "$tmpfs/listing.txt"
+  # The verdicts held on a full disk: each job's listing cannot be written there, which is a
+  # failure of that machine's, tried again, never certlist's verdict on the shard.
+  cp -r "$work/shards" "$work/shards-full"
+  rm -rf "$work/shards-full/results"
+  ln -s "$tmpfs" "$work/shards-full/results"
+  head -c 1M /dev/zero >"$tmpfs/filler" 2>/dev/null || true
+  outcome "$work/held" "$runner" --retries 1 "$work/shards-full"
+  expect_refused "verdicts on a full disk" "$work/held" \
+    "certlist-parallel: shard 000000000000 could not be listed: its job on this machine failed *"
+  # (Its report too may be lost to the full disk, and with it the reason.)
+  [[ $(sed -n 2p "$work/held.err") == "certlist-shards: shard 000000000000 on "*": certlist could not write its listing or report"* ]] ||
+    fail "verdicts on a full disk: the job's own line: $(sed -n 2p "$work/held.err")"
+  rm -f "$tmpfs/filler"
 else
   echo "not checked: a full tmpfs (no mount here: not root, or not allowed)"
 fi
