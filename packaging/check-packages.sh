@@ -99,7 +99,9 @@ check_splitter() {
     fail "splitter: status $status on the example bundle: $(head -c 500 "$scratch/err")"
     return
   fi
-  if [[ $(tr -d '\r' <"$work/shards/shards") != $'certlist shards\ncount 4\noctets 2635' ]]; then
+  # The bundle's identity (size, time, device, file number) varies; the rest is fixed.
+  if [[ $(tr -d '\r' <"$work/shards/shards" | sed '2s/^bundle 2635 [0-9]* [0-9]* [0-9]*$/bundle 2635/') != \
+    $'certlist shards 2\nbundle 2635\noctets 2635\ncount 4\n000000000000 855 1\n000000000001 936 1\n000000000002 523 1\n000000000003 321 1' ]]; then
     fail "splitter: manifest $(tr '\n' ' ' <"$work/shards/shards")"
   fi
   : >"$work/listing"

@@ -12,7 +12,7 @@ namespace certlist {
 // serial number and file index). A file written again, replaced or truncated gets another.
 struct FileIdentity {
   std::uint64_t size = 0;
-  std::int64_t modifiedNanoseconds = 0;
+  std::int64_t modifiedNanoseconds = 0;  // on Windows in hundreds of nanoseconds
   std::uint64_t device = 0;
   std::uint64_t file = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;

@@ -21,11 +21,10 @@ Result<FileIdentity> identityOfHandle(HANDLE file, const std::string& name) {
   }
   FileIdentity identity;
   identity.size = joined(information.nFileSizeHigh, information.nFileSizeLow);
-  // Hundreds of nanoseconds since 1601; only compared, never shown as a time.
-  identity.modifiedNanoseconds =
-      static_cast<std::int64_t>(joined(information.ftLastWriteTime.dwHighDateTime,
-                                       information.ftLastWriteTime.dwLowDateTime) *
-                                100);
+  // Hundreds of nanoseconds since 1601, as the system keeps it (in nanoseconds it would not fit
+  // 64 bits); only compared, never shown as a time.
+  identity.modifiedNanoseconds = static_cast<std::int64_t>(joined(
+      information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime));
   identity.device = information.dwVolumeSerialNumber;
   identity.file = joined(information.nFileIndexHigh, information.nFileIndexLow);
   return identity;
