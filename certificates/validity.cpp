@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "basics/hex.h"
 #include "der/der_reader.h"
 
 namespace certlist {
@@ -127,14 +128,12 @@ std::optional<TimeFields> parseUtcTimeForm(Bytes content) {
 // The content with every octet that is not printable ASCII, every quotation mark and every
 // backslash written as \xHH, so no input octet reaches the report unescaped.
 std::string quoteTimeContent(Bytes content) {
-  static constexpr char kHexDigits[] = "0123456789abcdef";
   std::string quoted;
   quoted.reserve(content.size());
   for (const std::uint8_t octet : content) {
     if (octet < 0x20 || octet > 0x7E || octet == '"' || octet == '\\') {
       quoted += "\\x";
-      quoted += kHexDigits[octet >> 4];
-      quoted += kHexDigits[octet & 0x0F];
+      quoted += hexOctet(octet);
     } else {
       quoted += static_cast<char>(octet);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "basics/hex.h"
 #include "basics/utf8.h"
 #include "certificates/certificate_reader.h"
 #include "certificates/name_decoding.h"
@@ -35,17 +36,6 @@ constexpr std::string_view kPemBegin = "-----BEGIN";
 constexpr std::size_t kTextWindow = 64;
 // "[", "]: ", 64 hexadecimal digits, "\n".
 constexpr std::size_t kLineFraming = 1 + 3 + 64 + 1;
-
-void appendHex(std::string& out, const Sha256Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  const std::size_t start = out.size();
-  out.resize(start + 2 * digest.size());
-  char* digits = out.data() + start;
-  for (const std::uint8_t octet : digest) {
-    *digits++ = kDigits[octet >> 4];
-    *digits++ = kDigits[octet & 0x0F];
-  }
-}
 
 // The last two components of a source path: "certificates/certificate_reader.cpp".
 std::string_view shortFileName(std::string_view path) {

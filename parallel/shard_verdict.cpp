@@ -1,5 +1,6 @@
 #include "parallel/shard_verdict.h"
 
+#include <optional>
 #include <vector>
 
 #include "basics/decimal.h"
@@ -27,22 +28,16 @@ bool takeLine(std::string_view& rest, std::string_view key, std::string_view& va
   return true;
 }
 
-int hexDigit(char digit) {
-  if (digit >= '0' && digit <= '9') return digit - '0';
-  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-  return -1;
-}
-
 // "OCTETS SHA256": plain decimal, one space, 64 lowercase hexadecimal digits.
 bool heldFile(std::string_view text, HeldFile& file) {
   if (!takeDecimal(text, file.octets) || !text.starts_with(' ')) return false;
   const std::string_view digits = text.substr(1);
   if (digits.size() != 2 * file.digest.size()) return false;
   for (std::size_t at = 0; at < file.digest.size(); ++at) {
-    const int high = hexDigit(digits[2 * at]);
-    const int low = hexDigit(digits[2 * at + 1]);
-    if (high < 0 || low < 0) return false;
-    file.digest[at] = static_cast<std::uint8_t>(high * 16 + low);
+    const std::optional<std::uint8_t> high = lowercaseHexDigitValue(digits[2 * at]);
+    const std::optional<std::uint8_t> low = lowercaseHexDigitValue(digits[2 * at + 1]);
+    if (!high || !low) return false;
+    file.digest[at] = static_cast<std::uint8_t>(*high << 4 | *low);
   }
   return true;
 }
