@@ -7,7 +7,7 @@
 
 #include "der/ber_element_header.h"
 #include "der/der_reader.h"
-#include "names/object_identifier_text.h"
+#include "der/object_identifier_text.h"
 
 namespace certlist {
 

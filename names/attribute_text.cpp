@@ -4,7 +4,7 @@
 
 #include "names/attribute_labels.h"
 #include "names/escaping.h"
-#include "names/object_identifier_text.h"
+#include "der/object_identifier_text.h"
 #include "names/unlabelled_form.h"
 
 namespace certlist {

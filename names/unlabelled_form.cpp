@@ -6,7 +6,7 @@
 
 #include "basics/utf8.h"
 #include "der/der_reader.h"
-#include "names/object_identifier_text.h"
+#include "der/object_identifier_text.h"
 
 namespace certlist {
 

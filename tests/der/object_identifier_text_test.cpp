@@ -1,4 +1,4 @@
-#include "names/object_identifier_text.h"
+#include "der/object_identifier_text.h"
 
 #include <gtest/gtest.h>
 
