@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "certificates/algorithm_identifier.h"
+#include "certificates/checked_element_memo.h"
 #include "certificates/extensions.h"
 #include "certificates/name_decoding.h"
-#include "certificates/passed_elements.h"
 #include "certificates/public_key.h"
 #include "certificates/validity.h"
 #include "der/der_reader.h"
@@ -81,12 +81,12 @@ Check checkSignatureAlgorithms(DerReader& tbs, DerReader& certificate) {
 // contents (checkSubjectPublicKeyInfo). A bundle has a few dozen issuers; a log may repeat each
 // of many keys, so the keys get more slots.
 struct PassedChecks {
-  PassedElements<8> issuers;
-  PassedElements<12> publicKeys;
+  CheckedElementMemo<8> issuers;
+  CheckedElementMemo<12> publicKeys;
 };
 
 // issuer Name, kept as its element once its decoding has been checked.
-Check readIssuer(DerReader& tbs, PassedElements<8>& passedIssuers, Bytes& issuer) {
+Check readIssuer(DerReader& tbs, CheckedElementMemo<8>& passedIssuers, Bytes& issuer) {
   const auto element = tbs.readElement(identifier::kSequence);
   if (!element) return Failure(kMalformedIssuer);
   if (!passedIssuers.contains(*element)) {

@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "der/object_identifier_text.h"
 #include "names/attribute_labels.h"
 #include "names/escaping.h"
-#include "der/object_identifier_text.h"
 #include "names/unlabelled_form.h"
 
 namespace certlist {

@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "der/der_reader.h"
-#include "names/arranged_rdns.h"
 #include "names/attribute_labels.h"
 #include "names/attribute_text.h"
 #include "names/escaping.h"
-#include "names/grouped_name.h"
-#include "names/rdn_list_text.h"
+#include "names/name_text_1_grouped_attributes.h"
+#include "names/name_text_2_arranged_rdns.h"
+#include "names/name_text_3_rdn_list_text.h"
 
 namespace certlist {
 

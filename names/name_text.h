@@ -12,7 +12,10 @@ namespace certlist {
 
 // The one-line text of a subject name: attributes of the nine labelled types grouped by type in
 // a fixed order, every other attribute as its dotted type and a hexadecimal DER re-encoding of
-// its value, the last RDN first, with backslash escapes. Never fails.
+// its value, the last RDN first, with backslash escapes. Never fails. Three steps, each in the
+// file of its number: the attributes grouped by type (name_text_1_grouped_attributes.h), the
+// groups arranged into RDNs in the text's order (name_text_2_arranged_rdns.h), the RDNs written
+// (name_text_3_rdn_list_text.h).
 std::string nameText(const DecodedName& name);
 // As nameText, appended to text.
 void appendNameText(std::string& text, const DecodedName& name);

@@ -1,4 +1,4 @@
-#include "names/grouped_name.h"
+#include "names/name_text_1_grouped_attributes.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "names/rdn_list_text.h"
+#include "names/name_text_3_rdn_list_text.h"
 
 #include <gtest/gtest.h>
 

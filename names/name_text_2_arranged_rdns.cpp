@@ -1,4 +1,4 @@
-#include "names/arranged_rdns.h"
+#include "names/name_text_2_arranged_rdns.h"
 
 #include <array>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "der/object_identifier.h"
-#include "names/grouped_name.h"
+#include "names/name_text_1_grouped_attributes.h"
 
 namespace certlist {
 

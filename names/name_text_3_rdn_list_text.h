@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "names/arranged_rdns.h"
+#include "names/name_text_2_arranged_rdns.h"
 
 namespace certlist {
 

@@ -18,7 +18,7 @@ namespace certlist {
 // element takes the slot over. The elements stay views into the input, so a hit costs one
 // comparison of octets and the memo never allocates.
 template <std::size_t SlotBits>
-class PassedElements {
+class CheckedElementMemo {
  public:
   bool contains(Bytes element) const {
     const Bytes& slot = slots_[slotOf(element)];
