@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -70,6 +71,35 @@ inline constexpr std::size_t kLargestElementHeader = 6;
   header.headerSize = headerSize;
   header.contentLength = length;
   return HeaderRead::kComplete;
+}
+
+// The length octets of a content of that many octets as the element rules write them (X.690
+// 8.1.3 and 10.1): the short form below 128, else 0x80 plus the count of the fewest octets that
+// hold the length, then those octets, the most significant first. readElementHeader reads them
+// back, and nothing else.
+struct LengthOctets {
+  std::array<std::uint8_t, kLargestElementHeader - 1> octets{};
+  std::size_t size = 0;
+
+  Bytes view() const { return Bytes(octets.data(), size); }
+};
+
+[[nodiscard]] inline LengthOctets derLengthOctets(std::uint32_t contentLength) {
+  LengthOctets length;
+  if (contentLength < 0x80) {
+    length.octets[0] = static_cast<std::uint8_t>(contentLength);
+    length.size = 1;
+    return length;
+  }
+  std::size_t valueOctets = 0;
+  for (std::uint32_t rest = contentLength; rest > 0; rest >>= 8) ++valueOctets;
+  length.octets[0] = static_cast<std::uint8_t>(0x80 | valueOctets);
+  for (std::size_t index = 0; index < valueOctets; ++index) {
+    length.octets[1 + index] =
+        static_cast<std::uint8_t>(contentLength >> (8 * (valueOctets - 1 - index)));
+  }
+  length.size = 1 + valueOctets;
+  return length;
 }
 
 }  // namespace certlist

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "basics/hex.h"
 #include "basics/utf8.h"
 #include "der/der_reader.h"
+#include "der/element_header.h"
 #include "der/object_identifier_text.h"
 
 namespace certlist {
@@ -38,39 +40,14 @@ std::optional<std::uint8_t> reencodingIdentifier(std::string_view value) {
   return identifier::kPrintableString;
 }
 
-// The number of length octets (X.690 8.1.3, DER 10.1): one in the short form below 128, else
-// one plus the fewest octets that hold the length.
-std::size_t lengthOctetCount(std::size_t length) {
-  if (length < 0x80) return 1;
-  std::size_t count = 1;
-  for (std::size_t rest = length; rest > 0; rest >>= 8) ++count;
-  return count;
-}
-
-// Writes `octet` as two lowercase hexadecimal digits at `digits`; returns the position after.
-char* writeHexOctet(char* digits, std::uint8_t octet) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  digits[0] = kDigits[static_cast<std::size_t>(octet >> 4)];
-  digits[1] = kDigits[static_cast<std::size_t>(octet & 0x0F)];
-  return digits + 2;
-}
-
-char* writeHexLength(char* digits, std::size_t length, std::size_t octetCount) {
-  if (octetCount == 1) return writeHexOctet(digits, static_cast<std::uint8_t>(length));
-  digits = writeHexOctet(digits, static_cast<std::uint8_t>(0x80 + octetCount - 1));
-  for (std::size_t index = octetCount - 1; index > 0; --index) {
-    digits = writeHexOctet(digits, static_cast<std::uint8_t>(length >> (8 * (index - 1))));
-  }
-  return digits;
-}
-
 // Appends the element's hexadecimal, sized once up front rather than grown digit by digit.
 void appendHexElement(std::string& text, std::uint8_t identifierOctet, std::string_view content) {
-  const std::size_t lengthOctets = lengthOctetCount(content.size());
+  // A value comes out of a certificate element, so it is shorter than 4 GiB.
+  const LengthOctets length = derLengthOctets(static_cast<std::uint32_t>(content.size()));
   const std::size_t start = text.size();
-  text.resize(start + 2 * (1 + lengthOctets + content.size()));
+  text.resize(start + 2 * (1 + length.size + content.size()));
   char* digits = writeHexOctet(text.data() + start, identifierOctet);
-  digits = writeHexLength(digits, content.size(), lengthOctets);
+  for (const std::uint8_t octet : length.view()) digits = writeHexOctet(digits, octet);
   for (const char octet : content) digits = writeHexOctet(digits, static_cast<std::uint8_t>(octet));
 }
 

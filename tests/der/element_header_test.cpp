@@ -71,5 +71,38 @@ INSTANTIATE_TEST_SUITE_P(
         // Octets after the header change nothing.
         HeaderRow{"30 03 02 01 00 FF FF", kComplete, 2, 3}));
 
+// Writing a length: the fewest octets on each side of every form boundary, and what
+// readElementHeader reads back from it.
+TEST(DerLengthOctetsTest, WritesTheFewestOctetsAndReadsBack) {
+  struct LengthRow {
+    std::uint32_t contentLength;
+    const char* lengthOctets;
+  };
+  const LengthRow rows[] = {
+      {0, "00"},
+      {0x7F, "7F"},
+      {0x80, "81 80"},
+      {0xFF, "81 FF"},
+      {0x100, "82 01 00"},
+      {0xFFFF, "82 FF FF"},
+      {0x10000, "83 01 00 00"},
+      {0xFFFFFF, "83 FF FF FF"},
+      {0x1000000, "84 01 00 00 00"},
+      {0xFFFFFFF9, "84 FF FF FF F9"},
+  };
+  for (const LengthRow& row : rows) {
+    const LengthOctets length = derLengthOctets(row.contentLength);
+    EXPECT_EQ(Octets(length.view().begin(), length.view().end()), hex(row.lengthOctets))
+        << "length " << row.contentLength;
+    Octets header = {0x04};
+    header.insert(header.end(), length.view().begin(), length.view().end());
+    ElementHeader read;
+    ASSERT_EQ(readElementHeader(view(header), read), HeaderRead::kComplete)
+        << "length " << row.contentLength;
+    EXPECT_EQ(read.contentLength, row.contentLength);
+    EXPECT_EQ(read.headerSize, 1 + length.size);
+  }
+}
+
 }  // namespace
 }  // namespace certlist
