@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "basics/octet_window.h"
 #include "gathering/gather_output.h"
 #include "gathering/input_gathering.h"
-#include "gathering/octet_window.h"
 #include "platform/sequential_file.h"
 #include "platform/system_trust.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "basics/bytes.h"
+#include "basics/octet_window.h"
 #include "basics/result.h"
 #include "gathering/certificate_sink.h"
-#include "gathering/octet_window.h"
 
 namespace certlist {
 

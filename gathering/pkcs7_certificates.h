@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "basics/bytes.h"
+#include "basics/octet_window.h"
 #include "basics/result.h"
 #include "gathering/certificate_sink.h"
-#include "gathering/octet_window.h"
 
 namespace certlist {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "basics/bytes.h"
+#include "basics/octet_window.h"
 #include "basics/result.h"
-#include "gathering/octet_window.h"
 
 namespace certlist {
 
