@@ -1,71 +1,88 @@
 #include "splitting/bundle_split.h"
 
 #include <algorithm>
-#include <cstring>
+#include <limits>
 
+#include "basics/octet_window.h"
 #include "der/der_reader.h"
 
 namespace certlist {
 
 namespace {
 
-// One pass over the bundle. The buffer holds, in order: octets handed to the sink, octets of
-// the current shard not yet handed over ([start_, position_)), and octets not yet looked at
-// ([position_, end_)). Octets are handed over in runs as long as the buffer allows, when the
-// buffer is refilled and when a shard ends.
+constexpr std::uint64_t kToTheEnd = std::numeric_limits<std::uint64_t>::max();
+
+// One pass over the bundle through a window. The octets of the current shard at the front of
+// the window ([0, kept_)) stay there until the window must be refilled or the shard ends, and
+// are then handed to the sink in one run: a run as long as the buffer allows.
 class Splitter {
  public:
   Splitter(OctetSource& source, std::uint64_t shardSize, std::span<std::uint8_t> buffer,
            ShardSink& sink)
-      : source_(source), shardSize_(shardSize), buffer_(buffer), sink_(sink) {}
+      : window_(source, buffer), shardSize_(shardSize), sink_(sink) {}
 
   Result<SplitTotals> run();
 
  private:
-  // Hands the octets looked at and not yet handed over to the sink.
+  // The octets of the window not yet kept for the current shard.
+  Bytes unkept() const { return window_.front().subspan(kept_); }
+  // Hands the octets kept to the sink and takes them.
   [[nodiscard]] Check handOver();
-  // Hands over, keeps the octets not yet looked at at the front of the buffer and reads more
-  // after them; at the end of the bundle sets ended_.
-  [[nodiscard]] Check refill();
-  // Ends the current shard, if there is one, at position_ and begins the next.
+  // Until at least n octets (at most the buffer's size) stand after those kept, or the bundle
+  // has ended: hands over, then refills the window.
+  [[nodiscard]] Check need(std::size_t n);
+  // Keeps the next size octets for the current shard, or all to the end of the bundle if it
+  // ends first. Most certificates stand whole in the window.
+  [[nodiscard]] Check keep(std::uint64_t size) {
+    if (size <= unkept().size()) {
+      kept_ += static_cast<std::size_t>(size);
+      return {};
+    }
+    return keepAcrossRefills(size);
+  }
+  [[nodiscard]] Check keepAcrossRefills(std::uint64_t size);
+  // Ends the current shard, if there is one, at the octets kept and begins the next.
   [[nodiscard]] Check beginShard();
   // Whether an element of elementSize octets still fits into the current shard.
-  bool fits(std::uint64_t elementSize) const;
+  bool fits(std::uint64_t elementSize) const {
+    return shardOctets_ <= shardSize_ && elementSize <= shardSize_ - shardOctets_;
+  }
 
-  OctetSource& source_;
+  OctetWindow window_;
   const std::uint64_t shardSize_;
-  const std::span<std::uint8_t> buffer_;
   ShardSink& sink_;
-
-  std::size_t start_ = 0;
-  std::size_t position_ = 0;
-  std::size_t end_ = 0;
-  bool ended_ = false;
+  std::size_t kept_ = 0;
 
   bool inShard_ = false;
-  std::uint64_t shardOctets_ = 0;        // octets placed into the current shard, handed over or not
+  std::uint64_t shardOctets_ = 0;        // placed into the current shard, handed over or not
   std::uint64_t shardCertificates_ = 0;  // elements begun in it
-  SplitTotals totals_;
+  std::uint64_t shards_ = 0;
 };
 
 Check Splitter::handOver() {
-  if (position_ == start_) return {};
-  const Bytes run = Bytes(buffer_).subspan(start_, position_ - start_);
-  start_ = position_;
+  if (kept_ == 0) return {};
+  const Bytes run = window_.front().first(kept_);
+  window_.take(kept_);
+  kept_ = 0;
   return sink_.append(run);
 }
 
-Check Splitter::refill() {
+Check Splitter::need(std::size_t n) {
+  if (unkept().size() >= n || window_.ended()) return {};
   if (Check handed = handOver(); !handed.ok()) return handed;
-  const std::size_t unread = end_ - position_;
-  std::memmove(buffer_.data(), buffer_.data() + position_, unread);
-  start_ = position_ = 0;
-  end_ = unread;
-  auto got = source_.read(buffer_.subspan(end_));
-  if (!got.ok()) return std::move(got.failure());
-  if (got.value() == 0) ended_ = true;
-  end_ += got.value();
-  totals_.octets += got.value();
+  return window_.fill(n);
+}
+
+Check Splitter::keepAcrossRefills(std::uint64_t size) {
+  while (size > 0) {
+    if (Check filled = need(1); !filled.ok()) return filled;
+    const std::size_t there = unkept().size();
+    // A terminal gives more after its end of file: the window never asks again.
+    if (there == 0) return {};
+    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(size, there));
+    kept_ += kept;
+    if (size != kToTheEnd) size -= kept;
+  }
   return {};
 }
 
@@ -77,60 +94,38 @@ Check Splitter::beginShard() {
   inShard_ = true;
   shardOctets_ = 0;
   shardCertificates_ = 0;
-  return sink_.beginShard(totals_.shards++);
-}
-
-bool Splitter::fits(std::uint64_t elementSize) const {
-  return shardOctets_ <= shardSize_ && elementSize <= shardSize_ - shardOctets_;
+  return sink_.beginShard(shards_++);
 }
 
 Result<SplitTotals> Splitter::run() {
-  // Octets of the current certificate not yet looked at.
-  std::uint64_t elementRest = 0;
-  // Whether the rest of the bundle, to its end, goes into the current shard whatever it holds.
-  bool toTheEnd = false;
   for (;;) {
-    if (elementRest > 0 || toTheEnd) {
-      if (position_ == end_) {
-        // A terminal gives more after its end of file: never ask again.
-        if (ended_) break;
-        if (Check filled = refill(); !filled.ok()) return std::move(filled.failure());
-        if (ended_) break;
-      }
-      std::size_t passed = end_ - position_;
-      if (!toTheEnd) {
-        passed = static_cast<std::size_t>(std::min<std::uint64_t>(elementRest, passed));
-        elementRest -= passed;
-      }
-      position_ += passed;
-      continue;
+    // Between certificates: the next header must be in the window whole, unless the bundle
+    // ends first.
+    if (Check filled = need(kLargestElementHeader); !filled.ok()) {
+      return std::move(filled.failure());
     }
-
-    // Between certificates: the next header must be in the buffer whole, unless the bundle ends
-    // first.
-    while (end_ - position_ < kLargestElementHeader && !ended_) {
-      if (Check filled = refill(); !filled.ok()) return std::move(filled.failure());
-    }
-    if (position_ == end_) break;
+    const Bytes next = unkept();
+    if (next.empty()) break;
 
     ElementHeader header;
-    const Bytes next = Bytes(buffer_).subspan(position_, end_ - position_);
     if (readElementHeader(next, header) == HeaderRead::kComplete &&
         header.identifier == identifier::kSequence) {
-      // Certificate ::= SEQUENCE: the next certificate, in this shard or the next.
+      // Certificate ::= SEQUENCE: the next certificate, in this shard or the next. One whose
+      // content runs past the end is kept to the end, where its listing fails.
       if (!inShard_ || !fits(header.elementSize())) {
         if (Check begun = beginShard(); !begun.ok()) return std::move(begun.failure());
       }
       shardOctets_ += header.elementSize();
       ++shardCertificates_;
-      elementRest = header.elementSize();
+      if (Check kept = keep(header.elementSize()); !kept.ok()) return std::move(kept.failure());
       continue;
     }
     // No certificate begins here: the listing of the whole bundle fails here, and the listing
-    // of a shard that begins here fails the same way.
+    // of a shard that begins here, holding the rest, fails the same way.
     if (Check begun = beginShard(); !begun.ok()) return std::move(begun.failure());
     ++shardCertificates_;
-    toTheEnd = true;
+    if (Check kept = keep(kToTheEnd); !kept.ok()) return std::move(kept.failure());
+    break;
   }
 
   if (inShard_) {
@@ -139,7 +134,7 @@ Result<SplitTotals> Splitter::run() {
       return std::move(finished.failure());
     }
   }
-  return totals_;
+  return SplitTotals{shards_, window_.offset()};
 }
 
 }  // namespace

@@ -6,19 +6,18 @@
 
 #include "basics/bytes.h"
 #include "basics/octet_source.h"
+#include "basics/octet_window.h"
 #include "basics/result.h"
 #include "der/element_header.h"
 
 namespace certlist {
 
 // Where a split puts the bundle: shards in order, each begun, filled and finished in turn.
-class ShardSink {
+// Each append puts octets, at least one, into the shard begun last.
+class ShardSink : public OctetSink {
  public:
-  virtual ~ShardSink() = default;
   // Begins shard index (0, 1, 2, ...); the one before it has been finished.
   [[nodiscard]] virtual Check beginShard(std::uint64_t index) = 0;
-  // Appends octets, at least one, to the shard begun last.
-  [[nodiscard]] virtual Check append(Bytes octets) = 0;
   // Finishes the shard begun last, which holds at least one octet: certificates whole elements
   // (a rest where no certificate can begin counts as one).
   [[nodiscard]] virtual Check finishShard(std::uint64_t certificates) = 0;
