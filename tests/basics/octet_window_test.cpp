@@ -5,18 +5,20 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "support/der_builder.h"
 #include "support/shards_in_memory.h"
 
 namespace certlist {
 namespace {
 
-using testing::Octets;
 using testing::PieceSource;
-using testing::text;
-using testing::view;
+
+// The octets of a text, as a source hands them out.
+std::vector<std::uint8_t> octetsOf(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 // Keeps what is appended, each piece apart; fails the append numbered failAt (from 0), if set.
 class PiecesSink final : public OctetSink {
@@ -40,8 +42,8 @@ class PiecesSink final : public OctetSink {
 };
 
 TEST(OctetWindowTest, FillsTakesAndCountsOffsets) {
-  const Octets input = text("abcdefghij");
-  PieceSource source(view(input), 3);
+  const auto input = octetsOf("abcdefghij");
+  PieceSource source(Bytes(input), 3);
   std::vector<std::uint8_t> buffer(4);
   OctetWindow window(source, buffer);
   EXPECT_EQ(window.capacity(), 4u);
@@ -67,8 +69,8 @@ TEST(OctetWindowTest, FillsTakesAndCountsOffsets) {
 }
 
 TEST(OctetWindowTest, FailsWithTheSourcesFailure) {
-  const Octets input = text("abcdefghij");
-  PieceSource source(view(input), 3, 1);
+  const auto input = octetsOf("abcdefghij");
+  PieceSource source(Bytes(input), 3, 1);
   std::vector<std::uint8_t> buffer(8);
   OctetWindow window(source, buffer);
   const Check filled = window.fill(8);
@@ -77,8 +79,8 @@ TEST(OctetWindowTest, FailsWithTheSourcesFailure) {
 }
 
 TEST(MemorySourceTest, HandsOutItsOctetsThenTheEnd) {
-  const Octets input = text("abcde");
-  MemorySource source(view(input));
+  const auto input = octetsOf("abcde");
+  MemorySource source{Bytes(input)};
   std::vector<std::uint8_t> into(3);
   for (const std::string expected : {"abc", "de", ""}) {
     auto got = source.read(into);
@@ -104,10 +106,10 @@ class PassOctetsTest : public ::testing::TestWithParam<PassRow> {};
 // "0123456789" in reads of four octets through a window of four, two octets taken first.
 TEST_P(PassOctetsTest, HandsOnThePiecesTheWindowHolds) {
   const PassRow& row = GetParam();
-  const Octets input = text("0123456789");
+  const auto input = octetsOf("0123456789");
   for (const bool pass : {true, false}) {
     SCOPED_TRACE(pass ? "passed" : "skipped");
-    PieceSource source(view(input), 4);
+    PieceSource source(Bytes(input), 4);
     std::vector<std::uint8_t> buffer(4);
     OctetWindow window(source, buffer);
     ASSERT_TRUE(window.fill(4).ok());
@@ -132,9 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         PassRow{"to the end", 8, Passed::kAll, {"23", "4567", "89"}, 10},
         PassRow{"one beyond", 9, Passed::kCutShort, {"23", "4567", "89"}, 10}));
 
-TEST(PassOctetsTest, FailsWithTheSinksFailure) {
-  const Octets input = text("0123456789");
-  PieceSource source(view(input), 4);
+TEST(OctetWindowTest, PassOctetsFailsWithTheSinksFailure) {
+  const auto input = octetsOf("0123456789");
+  PieceSource source(Bytes(input), 4);
   std::vector<std::uint8_t> buffer(4);
   OctetWindow window(source, buffer);
   PiecesSink sink(1);
