@@ -10,15 +10,18 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root=$PWD
+# shellcheck source=tests/support/harness.sh
+source "$root/tests/support/harness.sh"
 linux=$(realpath "${1:-build}/certlist")
 windows=$(realpath "${2:-build-windows}/certlist.exe")
 
 export WINEPREFIX=${WINEPREFIX:-$(dirname "$windows")/wine-prefix} WINEDEBUG=-all
 export WINEDLLOVERRIDES=winedbg.exe=d
 mkdir -p "$WINEPREFIX"
+make_scratch "${TMPDIR:-/tmp}"
+work=$scratch
 wineserver -p </dev/null >/dev/null 2>&1 || true
-trap 'wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-work=$(mktemp -d)
+at_exit "wineserver -k </dev/null >/dev/null 2>&1"
 wineboot -i </dev/null >/dev/null 2>&1
 
 # Inputs, one file each, under $work/inputs.
@@ -53,8 +56,6 @@ runIn() {
   echo "$status" >"$prefix.status"
 }
 
-passed=0
-failed=0
 compare() {
   local label=$1 directory=$2 startOnly=${3:-}
   runIn "$directory" linux "$work/l"
@@ -63,14 +64,12 @@ compare() {
     # "panic: open ./cert.der: " and the like; the reason is the system's.
     sed -E 's/^(panic: [a-z]+ \.\/cert\.der: ).+$/\1REASON/' -i "$work/l.first" "$work/w.first"
   fi
-  if cmp -s "$work/l.out" "$work/w.out" && cmp -s "$work/l.first" "$work/w.first" &&
-     cmp -s "$work/l.status" "$work/w.status"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "DIFFERENT: $label"
-    echo "  linux:   status $(cat "$work/l.status"), $(wc -c <"$work/l.out") octets out, $(cat "$work/l.first")"
-    echo "  windows: status $(cat "$work/w.status"), $(wc -c <"$work/w.out") octets out, $(cat "$work/w.first")"
+  checks=$((checks + 1))
+  if ! cmp -s "$work/l.out" "$work/w.out" || ! cmp -s "$work/l.first" "$work/w.first" ||
+     ! cmp -s "$work/l.status" "$work/w.status"; then
+    fail "$label differs:" \
+      "linux: status $(cat "$work/l.status"), $(wc -c <"$work/l.out") octets out, $(cat "$work/l.first");" \
+      "windows: status $(cat "$work/w.status"), $(wc -c <"$work/w.out") octets out, $(cat "$work/w.first")"
   fi
 }
 
@@ -88,19 +87,17 @@ rm -rf "$run" && mkdir -p "$run"
 compare "empty cert.der" "$run"
 rm -f "$run/cert.der"
 compare "no cert.der" "$run" reason
-echo "compared $lines listed lines over $((passed + failed)) inputs"
+echo "compared $lines listed lines over $checks inputs"
 
 # The corpus, in-process.
 "$(dirname "$linux")/fuzz/replay_corpus" --transcript "$work/corpus.linux" fuzz/corpus >/dev/null
 wine "$(dirname "$windows")/fuzz/replay_corpus.exe" --transcript "$work/corpus.windows" \
   fuzz/corpus >/dev/null
+checks=$((checks + 1))
 if cmp -s "$work/corpus.linux" "$work/corpus.windows" && [ -s "$work/corpus.linux" ]; then
-  passed=$((passed + 1))
   echo "corpus: the same listing for all $(grep -c '^== ' "$work/corpus.linux") inputs"
 else
-  failed=$((failed + 1))
-  echo "DIFFERENT: the corpus transcripts"
-  diff "$work/corpus.linux" "$work/corpus.windows" | head -n 20 || true
+  fail "the corpus transcripts differ"
+  diff "$work/corpus.linux" "$work/corpus.windows" | head -n 20 >&2 || true
 fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "Linux and Windows builds"

@@ -6,29 +6,20 @@
 # script(1) is missing or finds no pseudo-terminal. Also checks that a redirected failure report
 # is UTF-8 when Windows' messages are in a language whose code page is not.
 set -euo pipefail
+# shellcheck source=tests/support/harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
-if ! command -v script >/dev/null; then
-  echo "script(1) is missing (package bsdutils): no terminal to run certlist.exe on; skipped"
-  exit 77
-fi
-if ! script -qec true /dev/null </dev/null >/dev/null 2>&1; then
-  echo "script(1) cannot open a pseudo-terminal here; skipped"
-  exit 77
-fi
+command -v script >/dev/null ||
+  skip "script(1) is missing (package bsdutils): no terminal to run certlist.exe on"
+script -qec true /dev/null </dev/null >/dev/null 2>&1 ||
+  skip "script(1) cannot open a pseudo-terminal here"
 root=$PWD
 exe=$(realpath "$1")
 
 # The terminal takes UTF-8, as Wine's console then writes it.
 export LC_ALL=C.UTF-8
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-fail() {
-  failed=$((failed + 1))
-  echo "FAILED: $*"
-}
+make_scratch "${TMPDIR:-/tmp}"
+work=$scratch
 
 # Runs certlist.exe in directory $1 on a terminal of 1000 columns, so that Wine's console wraps
 # no line of an ordinary listing, with no input (CI has none); what the terminal received goes
@@ -73,11 +64,10 @@ compareText() {
   # Wine 8's console shows a character outside the BMP as two U+FFFD though it was given the
   # right surrogate pair; that form is accepted for those characters, and only for them.
   perl -CSD -pe 's/[\x{10000}-\x{10FFFF}]/\x{FFFD}\x{FFFD}/g' "$expected" >"$work/expected.wine"
-  if cmp -s "$received" "$expected" || cmp -s "$received" "$work/expected.wine"; then
-    passed=$((passed + 1))
-  else
+  checks=$((checks + 1))
+  if ! cmp -s "$received" "$expected" && ! cmp -s "$received" "$work/expected.wine"; then
     fail "$label: not the text expected"
-    diff -u "$expected" "$received" | head -n 40 | cut -c 1-300 || true
+    diff -u "$expected" "$received" | head -n 40 | cut -c 1-300 >&2 || true
   fi
 }
 
@@ -90,6 +80,7 @@ for input in examples/cert.der:examples/expected-output.txt \
   cp "$bundle" "$run/cert.der"
   onTerminal "$run" "$work/terminal"
   terminalText "$work/terminal" >"$work/text"
+  checks=$((checks + 1))
   if [ "$(cat "$work/terminal.status")" != 0 ]; then
     fail "$bundle: exit status $(cat "$work/terminal.status"), not 0"
   fi
@@ -110,6 +101,7 @@ rm -rf "$run" && mkdir -p "$run"
 onTerminal "$run" "$work/terminal"
 terminalText "$work/terminal" | head -n 1 >"$work/text"
 echo "panic: open ./cert.der: File not found." >"$work/expected"
+checks=$((checks + 1))
 if [ "$(cat "$work/terminal.status")" != 2 ]; then
   fail "no cert.der: exit status $(cat "$work/terminal.status"), not 2"
 fi
@@ -123,5 +115,4 @@ head -n 1 "$work/report" >"$work/text"
 echo "panic: open ./cert.der: Файл не найден." >"$work/expected"
 compareText "no cert.der, Russian messages, redirected" "$work/text" "$work/expected"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish "console text"

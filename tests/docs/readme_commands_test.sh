@@ -3,11 +3,11 @@
 # project's programs is one that program's --help names, and --help itself ends with status 0.
 # Usage: readme_commands_test.sh README BUILD_DIR
 set -euo pipefail
+# shellcheck source=tests/support/harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 readme=$1
 build=$2
-passes=0
-failures=0
 
 # The lines of the README's sh code blocks, with a backslash-continued line joined to the next.
 commands=$(awk '/^ *```sh$/ { inside = 1; next } /^ *```$/ { inside = 0 } inside' "$readme" |
@@ -17,20 +17,16 @@ check_program() {
   local program=$1
   shift
   local usage
+  checks=$((checks + 1))
   if ! usage=$("$build/$program" --help 2>&1); then
-    printf 'FAIL: %s --help did not end with status 0:\n%s\n' "$program" "$usage"
-    failures=$((failures + 1))
+    fail "$program --help did not end with status 0:"$'\n'"$usage"
     return
   fi
-  passes=$((passes + 1))
   local option
   for option in "$@"; do
-    if ! grep -qF -- "$option" <<<"$usage"; then
-      printf 'FAIL: the README passes %s to %s, whose --help does not name it\n' "$option" "$program"
-      failures=$((failures + 1))
-    else
-      passes=$((passes + 1))
-    fi
+    checks=$((checks + 1))
+    grep -qF -- "$option" <<<"$usage" ||
+      fail "the README passes $option to $program, whose --help does not name it"
   done
 }
 
@@ -45,9 +41,5 @@ for program in certlist-gather certlist-split certlist-parallel; do
   checked=$((checked + 1))
 done
 
-if ((checked == 0)); then
-  echo "FAIL: no command of the project's programs found in $readme"
-  exit 1
-fi
-printf '%d passed, %d failed\n' "$passes" "$failures"
-((failures == 0))
+((checked > 0)) || give_up "no command of the project's programs found in $readme"
+finish "README commands"

@@ -11,10 +11,9 @@
 # bounded memory.
 set -euo pipefail
 
-if ! command -v openssl >/dev/null; then
-  echo "SKIPPED: no openssl command" >&2
-  exit 77
-fi
+# shellcheck source=tests/support/harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+command -v openssl >/dev/null || skip "no openssl command"
 build=$(cd "$1" && pwd)
 make_workload=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 source_dir=$(cd "$3" && pwd)
@@ -23,13 +22,7 @@ gather=$build/certlist-gather
 split=$build/certlist-split
 certlist=$build/certlist
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+make_scratch "${TMPDIR:-/tmp}"
 
 RANDOM=18  # the same layouts on every run
 
@@ -66,6 +59,7 @@ with_line_ends() {
 # expect_gathers NAME INPUT EXPECTED: the gather of INPUT is EXPECTED, octet for octet.
 expect_gathers() {
   local name=$1 input=$2 expected=$3
+  checks=$((checks + 1))
   if ! "$gather" -o "$scratch/out.der" "$input" 2>"$scratch/err"; then
     fail "$name: $(cat "$scratch/err")"
   elif ! cmp -s "$scratch/out.der" "$expected"; then
@@ -91,6 +85,7 @@ for bundle in "$source_dir"/fuzz/corpus/*/* "$source_dir"/fuzz/corpus/regression
   expect_gathers "corpus $(basename "$bundle") as PEM, $kind" "$scratch/bundle.pem" "$bundle"
   corpus=$((corpus + 1))
 done
+checks=$((checks + 1))
 ((corpus > 20)) || fail "only $corpus corpus bundles frame"
 echo "corpus: $corpus bundles gathered back from PEM"
 
@@ -105,6 +100,7 @@ openssl crl2pkcs7 -nocrl -certfile "$scratch/generated.pem" -out "$scratch/g.p7.
 # itself prints them.
 openssl pkcs7 -inform DER -in "$scratch/g.p7b" -print_certs |
   sed -n '/-----BEGIN/,/-----END/p' | grep -v -- '-----' | base64 -d >"$scratch/g.p7.der"
+checks=$((checks + 1))
 [[ $(grep -c BEGIN < <(openssl pkcs7 -inform DER -in "$scratch/g.p7b" -print_certs)) == 200 ]] ||
   fail "openssl's PKCS#7 does not hold the 200 certificates"
 expect_gathers "PKCS#7 DER from crl2pkcs7" "$scratch/g.p7b" "$scratch/g.p7.der"
@@ -119,6 +115,7 @@ for shard in "$scratch"/shards/00000000000[0-4]/cert.der; do
     -setalias "alias" >>"$scratch/trusted.pem"
   cat "$shard" >>"$scratch/trusted.der"
 done
+checks=$((checks + 1))
 grep -q "BEGIN TRUSTED CERTIFICATE" "$scratch/trusted.pem" || fail "openssl wrote no trust blocks"
 expect_gathers "TRUSTED CERTIFICATE from x509 -trustout" "$scratch/trusted.pem" \
   "$scratch/trusted.der"
@@ -129,9 +126,10 @@ expect_gathers "PEM indented as in YAML" "$scratch/indented.yaml" "$scratch/gene
 
 # Keys and a PKCS#12 file as openssl writes them in DER: refused at offset 0, named; the
 # certificates of the PKCS#12 file come out with the command its message gives.
-# expect_refused NAME INPUT MESSAGE: the gather of INPUT fails with MESSAGE, FILE untouched.
-expect_refused() {
+# expect_not_gathered NAME INPUT MESSAGE: the gather of INPUT fails with MESSAGE, FILE untouched.
+expect_not_gathered() {
   local name=$1 input=$2 message=$3
+  checks=$((checks + 1))
   echo "as it was" >"$scratch/untouched.der"
   if "$gather" -o "$scratch/untouched.der" "$input" 2>"$scratch/err"; then
     fail "$name: gathered"
@@ -148,18 +146,18 @@ openssl genpkey -algorithm ED25519 -outform DER -out "$scratch/ed25519.der"
 openssl genrsa -traditional -out "$scratch/rsa.pem" 2048 2>/dev/null
 openssl rsa -in "$scratch/rsa.pem" -traditional -outform DER -out "$scratch/rsa.der" 2>/dev/null
 pkcs8="PKCS#8 private key (INTEGER 0, then an AlgorithmIdentifier), $key_tail"
-expect_refused "P-256 key, PKCS#8" "$scratch/ec.pk8.der" "$pkcs8"
-expect_refused "Ed25519 key, PKCS#8 of 48 octets" "$scratch/ed25519.der" "$pkcs8"
-expect_refused "P-256 key, SEC1" "$scratch/ec.sec1.der" \
+expect_not_gathered "P-256 key, PKCS#8" "$scratch/ec.pk8.der" "$pkcs8"
+expect_not_gathered "Ed25519 key, PKCS#8 of 48 octets" "$scratch/ed25519.der" "$pkcs8"
+expect_not_gathered "P-256 key, SEC1" "$scratch/ec.sec1.der" \
   "SEC1 private key (INTEGER 1, then an OCTET STRING), $key_tail"
-expect_refused "RSA key, PKCS#1" "$scratch/rsa.der" \
+expect_not_gathered "RSA key, PKCS#1" "$scratch/rsa.der" \
   "PKCS#1 private key (INTEGER 0, then an INTEGER), $key_tail"
 first=$scratch/shards/000000000000/cert.der
 openssl x509 -inform DER -in "$first" -out "$scratch/first.pem"
 openssl pkcs12 -export -nokeys -in "$scratch/first.pem" -out "$scratch/bundle.p12" \
   -passout pass:secret
 pkcs12="PKCS#12 file (INTEGER 3, then a ContentInfo), not a certificate: export its certificates"
-expect_refused "PKCS#12" "$scratch/bundle.p12" \
+expect_not_gathered "PKCS#12" "$scratch/bundle.p12" \
   "$pkcs12 with openssl pkcs12 -in FILE -nokeys -out certs.pem"
 openssl pkcs12 -in "$scratch/bundle.p12" -nokeys -out "$scratch/certs.pem" -passin pass:secret
 expect_gathers "the PKCS#12 file's certificate, exported" "$scratch/certs.pem" "$first"
@@ -167,12 +165,14 @@ expect_gathers "the PKCS#12 file's certificate, exported" "$scratch/certs.pem" "
 # The gathered generated bundle lists as the DER bundle does.
 (cd "$scratch" && cp generated.der cert.der && "$certlist" >listing.der.txt)
 (cd "$scratch" && "$gather" generated.pem && "$certlist" >listing.pem.txt)
+checks=$((checks + 1))
 cmp -s "$scratch/listing.der.txt" "$scratch/listing.pem.txt" || fail "listings differ"
 
 # --system on Debian: the bundle's base64, decoded.
 debian=/etc/ssl/certs/ca-certificates.crt
 if [[ -f $debian ]]; then
   grep -v -- '-----' "$debian" | base64 -d >"$scratch/system.expected"
+  checks=$((checks + 2))
   if ! env -u SSL_CERT_FILE "$gather" --system -o "$scratch/system.der" 2>"$scratch/err"; then
     fail "--system: $(cat "$scratch/err")"
   else
@@ -183,6 +183,7 @@ if [[ -f $debian ]]; then
 else
   echo "no $debian: --system not compared"
 fi
+checks=$((checks + 1))
 "$gather" --store CA 2>"$scratch/err" && fail "--store succeeded on Linux"
 grep -qx "certlist-gather: store CA: system certificate stores are Windows' own; here --system reads the system's PEM bundle" \
   "$scratch/err" || fail "--store on Linux: $(cat "$scratch/err")"
@@ -190,6 +191,7 @@ grep -qx "certlist-gather: store CA: system certificate stores are Windows' own;
 # A full disk: standard output on /dev/full, and /dev/full named as FILE, written into and
 # still the device afterwards.
 if [[ -c /dev/full && -w /dev/full ]]; then
+  checks=$((checks + 2))
   status=0
   "$gather" -o - "$scratch/generated.pem" >/dev/full 2>"$scratch/err" || status=$?
   ((status == 1)) && grep -qx "certlist-gather: write standard output: No space left on device" \
@@ -205,12 +207,9 @@ fi
 for _ in $(seq 64); do cat "$scratch/generated.pem"; done >"$scratch/large.pem"
 /usr/bin/time -f '%M' -o "$scratch/rss" "$gather" -o "$scratch/large.der" "$scratch/large.pem"
 rss=$(tail -n 1 "$scratch/rss")
+checks=$((checks + 1))
 # The sanitizers' shadow memory and quarantine have no such bound.
 [[ $sanitized == --sanitized ]] || ((rss < 16 * 1024)) || fail "peak RSS $rss KiB for $(stat -c %s "$scratch/large.pem") octets"
 echo "large PEM: $(stat -c %s "$scratch/large.pem") octets gathered in $rss KiB peak RSS"
 
-if ((failures > 0)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "gather against openssl: all checks passed"
+finish "gather against openssl"

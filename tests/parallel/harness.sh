@@ -1,39 +1,15 @@
-# The shell tests of certlist-parallel source this: the programs under test, a scratch folder
-# removed at the end, one certlist run as the outcome to match, the comparison with it, a
-# snapshot of a folder, and the verdict. A test reports each failed check with "FAIL: " and
-# goes on; it ends with status 1 when any failed, 77 (skipped, for ctest) when it cannot run
-# here, 0 otherwise. Outcomes are files: PREFIX.out, PREFIX.err and PREFIX.status.
+# The shell tests of certlist-parallel source this, on top of the harness every shell test
+# shares (tests/support/harness.sh): the programs under test, one certlist run as the outcome
+# to match, the comparison with it, a refusal of the runner's own, and a run interrupted by a
+# signal. Outcomes are files: PREFIX.out, PREFIX.err and PREFIX.status.
 # shellcheck shell=bash
 
-checks=0
-failures=0
-
-# skip REASON: this test cannot run here.
-skip() {
-  echo "SKIPPED: $*" >&2
-  exit 77
-}
-
-# fail MESSAGE: one failed check; the test goes on.
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# give_up MESSAGE: a failure after which nothing can be checked.
-give_up() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# finish NAME: the count of checks and failures, and the test's status.
-finish() {
-  echo "$1: $checks checks, $failures failed"
-  ((failures == 0))
-}
+# shellcheck source=tests/support/harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 # programs_under_test BUILD_DIR: sets root (the source tree), build, certlist, splitter, runner
 # and its helper.
+# shellcheck disable=SC2034 # for the tests that source this
 programs_under_test() {
   build=$(cd "$1" && pwd)
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -48,35 +24,6 @@ programs_under_test() {
   command -v parallel >/dev/null || give_up "GNU parallel is not installed (package parallel)"
 }
 
-# make_scratch PARENT: sets scratch, a new folder under PARENT removed when the test ends,
-# after whatever at_exit names.
-exit_steps=()
-at_exit() { exit_steps+=("$1"); }
-run_exit_steps() {
-  local step
-  for step in "${exit_steps[@]}"; do
-    eval "$step" || true
-  done
-  if [[ -n ${scratch:-} ]]; then
-    chmod -R u+rwx "$scratch" 2>/dev/null || true
-    rm -rf "$scratch"
-  fi
-}
-make_scratch() {
-  mkdir -p -- "$1"
-  scratch=$(mktemp -d "$1/certlist-parallel-test.XXXXXX")
-  trap run_exit_steps EXIT
-  trap 'exit 130' INT TERM
-}
-
-# outcome PREFIX COMMAND...: runs COMMAND, its output in PREFIX.out, PREFIX.err, PREFIX.status.
-outcome() {
-  local prefix=$1 status=0
-  shift
-  "$@" >"$prefix.out" 2>"$prefix.err" || status=$?
-  echo "$status" >"$prefix.status"
-}
-
 # one_run BUNDLE PREFIX: certlist once over the whole bundle, the outcome to match.
 one_run() {
   local bundle=$1 prefix=$2
@@ -86,8 +33,6 @@ one_run() {
   (cd "$prefix.folder" && outcome "$prefix" "$certlist")
   rm -r "$prefix.folder"
 }
-
-first_line() { head -n 1 -- "$1"; }
 
 # expect_same LABEL EXPECTED GOT: the outcome GOT is the outcome EXPECTED: status, standard
 # output octet for octet, standard error (its first line above all).
@@ -123,17 +68,44 @@ expect_refused() {
   [[ $line == $expected ]] || fail "$label: first line of stderr \"$line\", expected \"$expected\""
 }
 
-# snapshot DIR [SKIP]: every file with its type, size, mode and digest, to see what was
-# written; SKIP, a name in DIR, left out.
-snapshot() {
-  (
-    cd "$1"
-    local skip=(-false)
-    [[ -z ${2:-} ]] || skip=(-path "./$2")
-    find . \( "${skip[@]}" -prune \) -o -printf '%p %y %s %m\n' | LC_ALL=C sort
-    find . \( "${skip[@]}" -prune \) -o -type f -exec md5sum {} + | LC_ALL=C sort
-  )
+# beside_runner FOLDER: a new FOLDER with copies of the runner, the splitter and the helper, for
+# a stand-in certlist beside them (the runner runs the programs beside its own file, the
+# helper's job the certlist beside its own).
+beside_runner() {
+  mkdir -- "$1"
+  cp -- "$runner" "$splitter" "$helper" "$1/"
 }
 
-# step TEXT: progress in the test's log, with the time taken so far.
-step() { echo "$1 (${SECONDS} s, $checks checks so far)"; }
+# stand_in FOLDER: beside_runner FOLDER, and a stand-in certlist there, its text on standard
+# input.
+stand_in() {
+  beside_runner "$1"
+  cat >"$1/certlist"
+  chmod +x "$1/certlist"
+}
+
+# interrupt LABEL SIGNAL FLAG PREFIX COMMAND...: COMMAND, a run of the runner whose jobs raise
+# the flag file FLAG and then wait at a gate that does not open while the run lasts, ended by
+# SIGNAL once a job has raised FLAG; its outcome in PREFIX.out, PREFIX.err and PREFIX.status.
+# Job control gives the run a process group of its own, where SIGINT is not ignored as it is
+# for a background job without. One check: a job started, and the run ended by SIGNAL without
+# waiting for its jobs (which would be for ever: after two minutes it is killed).
+interrupt() {
+  local label=$1 signal=$2 flag=$3 prefix=$4 run status=0
+  shift 4
+  rm -f -- "$flag"
+  set -m
+  "$@" >"$prefix.out" 2>"$prefix.err" </dev/null &
+  run=$!
+  set +m
+  checks=$((checks + 1))
+  wait_for_flag "$flag" || fail "$label: no job of the run started"
+  kill -s "$signal" "$run"
+  if ! wait_for_end "$run"; then
+    fail "$label: the run waited for its jobs at their gate"
+    kill -KILL "$run"
+  fi
+  wait "$run" || status=$?
+  echo "$status" >"$prefix.status"
+  ((status == 128 + $(kill -l "$signal"))) || fail "$label: status $status"
+}
