@@ -46,12 +46,14 @@ status=0
   cd "$scratch/one"
   exec "$certlist" >"$scratch/limited.out" 2>"$scratch/limited.err"
 ) || status=$?
-first_line=$(head -n 1 "$scratch/limited.err")
-if ((status != 2)) || [[ $first_line != "panic: out of memory" || -s $scratch/limited.out ]]; then
-  give_up "one run under ulimit -v $limit_kib did not run out of memory:" \
-    "status $status, $(wc -c <"$scratch/limited.out") octets out, \"$first_line\""
+line=$(first_line "$scratch/limited.err")
+checks=$((checks + 1))
+if ((status != 2)) || [[ $line != "panic: out of memory" || -s $scratch/limited.out ]]; then
+  fail "one run under ulimit -v $limit_kib did not run out of memory:" \
+    "status $status, $(wc -c <"$scratch/limited.out") octets out, \"$line\""
+else
+  echo "one run under ulimit -v $limit_kib: $line"
 fi
-echo "one run under ulimit -v $limit_kib: $first_line"
 
 # The bundle moves out of the way, so the shards and the held listings are all that the
 # sharded run adds.
@@ -64,15 +66,14 @@ status=0
   exec "$runner" --shard-size 16M "$scratch/bundle.der" \
     >"$scratch/sharded.out" 2>"$scratch/sharded.err"
 ) || status=$?
-if ((status != 0)); then
-  give_up "the sharded run under ulimit -v $limit_kib: status $status;" \
-    "stderr: $(head -n 5 "$scratch/sharded.err")"
-fi
-if ! cmp "$scratch/unlimited.out" "$scratch/sharded.out"; then
-  give_up "the sharded listing differs from one run's"
-fi
-if [[ -n $(ls -A "$scratch/tmp") ]]; then
-  give_up "the sharded run left $(ls -A "$scratch/tmp") behind"
-fi
-echo "the sharded run under ulimit -v $limit_kib lists all $certificates certificates" \
-  "as one run does"
+checks=$((checks + 1))
+((status == 0)) || fail "the sharded run under ulimit -v $limit_kib: status $status;" \
+  "stderr: $(head -n 5 "$scratch/sharded.err")"
+checks=$((checks + 1))
+cmp "$scratch/unlimited.out" "$scratch/sharded.out" ||
+  fail "the sharded listing differs from one run's"
+checks=$((checks + 1))
+[[ -z $(ls -A "$scratch/tmp") ]] || fail "the sharded run left $(ls -A "$scratch/tmp") behind"
+((failures > 0)) || echo "the sharded run under ulimit -v $limit_kib lists all $certificates" \
+  "certificates as one run does"
+finish "larger than memory"
