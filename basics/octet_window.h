@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "basics/bytes.h"
+#include "basics/failure.h"
 #include "basics/octet_source.h"
 #include "basics/result.h"
 
@@ -77,5 +80,27 @@ enum class Passed { kAll, kCutShort };
 
 // Takes the next size octets of window unseen; kCutShort as passOctets.
 [[nodiscard]] Result<Passed> skipOctets(OctetWindow& window, std::uint64_t size);
+
+// Why the reading of a stream stopped: a fault of the input at a place in it (an octet offset,
+// or a line of a text, as its format counts), or the failure of the source or of a sink, which
+// has no place.
+struct StreamFailure {
+  Failure failure;
+  std::optional<std::uint64_t> at;
+
+  StreamFailure(Failure sourceOrSink) : failure(std::move(sourceOrSink)) {}
+  StreamFailure(Failure inputFault, std::uint64_t place)
+      : failure(std::move(inputFault)), at(place) {}
+};
+
+template <class T>
+using StreamResult = Result<T, StreamFailure>;
+using StreamCheck = Result<void, StreamFailure>;
+
+// A step of the source or of a sink as a step of reading the stream: its failure has no place.
+[[nodiscard]] inline StreamCheck streamCheck(Check step) {
+  if (step.ok()) return {};
+  return StreamFailure(std::move(step.failure()));
+}
 
 }  // namespace certlist

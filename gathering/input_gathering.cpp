@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "der/ber_element_header.h"
+#include "der/ber_stream_reader.h"
 #include "der/der_reader.h"
 #include "gathering/pem_blocks.h"
 #include "gathering/pkcs7_certificates.h"
@@ -63,8 +63,9 @@ std::string hexOctet(std::uint8_t octet) {
   return {kDigits[octet >> 4], kDigits[octet & 0x0F]};
 }
 
-Failure inputFault(const std::string& name, std::uint64_t at, const std::string& text) {
-  return Failure(name + ":" + std::to_string(at) + ": " + text);
+// A fault of the input at an octet offset, or at the line of a PEM block's BEGIN.
+StreamFailure fault(std::uint64_t at, std::string text) {
+  return StreamFailure(Failure(std::move(text)), at);
 }
 
 // The size of the SEQUENCE at the front of octets by the element rules, when one is there.
@@ -110,11 +111,11 @@ class InputGathering {
   Result<InputSummary> run();
 
  private:
-  Check gatherDer();
-  Check gatherPem();
-  Check gatherBlock(const PemBlock& block);
+  StreamCheck gatherDer();
+  StreamCheck gatherPem();
+  StreamCheck gatherBlock(const PemBlock& block);
   // Hands on the certificates of the PKCS#7 message that fills a block.
-  Check gatherPkcs7Block(const PemBlock& block);
+  StreamCheck gatherPkcs7Block(const PemBlock& block);
   // Counts what a PKCS#7 message held.
   void count(const Pkcs7Contents& contents) {
     ++summary_.pkcs7Messages;
@@ -122,9 +123,9 @@ class InputGathering {
     summary_.skippedChoices += contents.otherChoices;
     summary_.skippedCrls += contents.crls;
   }
-  Check append(Bytes certificate) {
+  StreamCheck append(Bytes certificate) {
     ++summary_.certificates;
-    return sink_.append(certificate);
+    return streamCheck(sink_.append(certificate));
   }
 
   OctetWindow& window_;
@@ -133,31 +134,21 @@ class InputGathering {
   InputSummary summary_;
 };
 
-Check InputGathering::gatherDer() {
+StreamCheck InputGathering::gatherDer() {
+  BerStreamReader elements(window_, kDerCutShort);
   for (;;) {
-    if (Check filled = window_.fill(kDerLookahead); !filled.ok()) return filled;
+    if (StreamCheck filled = streamCheck(window_.fill(kDerLookahead)); !filled.ok()) return filled;
     const Bytes front = window_.front();
     if (front.empty()) return {};
-    const std::uint64_t at = window_.offset();
     if (front[0] != identifier::kSequence) {
-      return inputFault(name_, at, kDerNotSequence + hexOctet(front[0]));
+      return fault(window_.offset(), kDerNotSequence + hexOctet(front[0]));
     }
-    BerElementHeader header;
-    switch (readBerElementHeader(front, header)) {
-      case HeaderRead::kComplete:
-        break;
-      case HeaderRead::kNeedMore:
-        return inputFault(name_, at, kDerCutShort);
-      case HeaderRead::kRefused:
-        return inputFault(name_, at, kDerRefused);
-    }
+    auto element = elements.peek(BerStreamReader::kWholeStream, kDerRefused);
+    if (!element.ok()) return std::move(element.failure());
+    const BerElementHeader& header = element.value().header;
     if (beginsWithPkcs7ContentType(front.subspan(header.header.headerSize))) {
-      std::optional<std::uint64_t> faultAt;
-      auto contents = readPkcs7Certificates(window_, sink_, faultAt);
-      if (!contents.ok()) {
-        if (faultAt) return inputFault(name_, *faultAt, contents.failure().text);
-        return std::move(contents.failure());
-      }
+      auto contents = readPkcs7Certificates(window_, sink_);
+      if (!contents.ok()) return std::move(contents.failure());
       count(contents.value());
       continue;
     }
@@ -167,34 +158,33 @@ Check InputGathering::gatherDer() {
       content = content.first(static_cast<std::size_t>(header.header.contentLength));
     }
     if (!content.empty() && content[0] == identifier::kInteger) {
-      return inputFault(name_, at, integerFirstText(content));
+      return BerStreamReader::faultAt(element.value(), integerFirstText(content));
     }
-    if (header.indefinite) return inputFault(name_, at, kDerIndefinite);
+    if (header.indefinite) return BerStreamReader::faultAt(element.value(), kDerIndefinite);
     // Passed on as it stands, however large, the rest of its content unread.
-    auto passed = passOctets(window_, header.header.elementSize(), sink_);
-    if (!passed.ok()) return std::move(passed.failure());
-    if (passed.value() == Passed::kCutShort) return inputFault(name_, at, kDerCutShort);
+    if (StreamCheck passed = elements.pass(element.value(), sink_); !passed.ok()) return passed;
     ++summary_.certificates;
   }
 }
 
-Check InputGathering::gatherPkcs7Block(const PemBlock& block) {
+StreamCheck InputGathering::gatherPkcs7Block(const PemBlock& block) {
   MemorySource source(block.decoded);
   std::vector<std::uint8_t> buffer(kBlockWindowSize);
   OctetWindow window(source, buffer);
-  std::optional<std::uint64_t> faultAt;
-  auto contents = readPkcs7Certificates(window, sink_, faultAt);
+  auto contents = readPkcs7Certificates(window, sink_);
   if (!contents.ok()) {
-    if (faultAt) return inputFault(name_, block.beginLine, contents.failure().text);
-    return std::move(contents.failure());
+    // A fault inside a block is named by the line of its BEGIN.
+    StreamFailure failure = std::move(contents.failure());
+    if (failure.at) failure.at = block.beginLine;
+    return failure;
   }
-  if (Check filled = window.fill(1); !filled.ok()) return filled;
-  if (!window.front().empty()) return inputFault(name_, block.beginLine, block.label + kAfterPkcs7);
+  if (StreamCheck filled = streamCheck(window.fill(1)); !filled.ok()) return filled;
+  if (!window.front().empty()) return fault(block.beginLine, block.label + kAfterPkcs7);
   count(contents.value());
   return {};
 }
 
-Check InputGathering::gatherBlock(const PemBlock& block) {
+StreamCheck InputGathering::gatherBlock(const PemBlock& block) {
   const Bytes decoded = block.decoded;
   switch (block.content) {
     case PemContent::kOther:
@@ -212,7 +202,7 @@ Check InputGathering::gatherBlock(const PemBlock& block) {
       if (isContentInfo(decoded)) return gatherPkcs7Block(block);
       const auto size = sequenceSize(decoded);
       if (!size || *size != decoded.size()) {
-        return inputFault(name_, block.beginLine, block.label + kNotOneElement);
+        return fault(block.beginLine, block.label + kNotOneElement);
       }
       return append(decoded);
     }
@@ -225,7 +215,7 @@ Check InputGathering::gatherBlock(const PemBlock& block) {
           rest.empty() || (readElementHeader(rest, trust) == HeaderRead::kComplete &&
                            trust.elementSize() == rest.size());
       if (!size || !trustFrames) {
-        return inputFault(name_, block.beginLine, block.label + kNotTrustedCertificate);
+        return fault(block.beginLine, block.label + kNotTrustedCertificate);
       }
       if (!rest.empty()) ++summary_.skippedTrustSettings;
       return append(decoded.first(static_cast<std::size_t>(*size)));
@@ -234,18 +224,14 @@ Check InputGathering::gatherBlock(const PemBlock& block) {
   return {};
 }
 
-Check InputGathering::gatherPem() {
+StreamCheck InputGathering::gatherPem() {
   PemBlocks blocks(window_);
   PemBlock block;
   for (;;) {
-    std::optional<std::uint64_t> faultLine;
-    auto got = blocks.next(block, faultLine);
-    if (!got.ok()) {
-      if (faultLine) return inputFault(name_, *faultLine, got.failure().text);
-      return std::move(got.failure());
-    }
+    auto got = blocks.next(block);
+    if (!got.ok()) return std::move(got.failure());
     if (!got.value()) return {};
-    if (Check gathered = gatherBlock(block); !gathered.ok()) return gathered;
+    if (StreamCheck gathered = gatherBlock(block); !gathered.ok()) return gathered;
   }
 }
 
@@ -254,8 +240,13 @@ Result<InputSummary> InputGathering::run() {
     return std::move(filled.failure());
   }
   summary_.format = inputFormatOf(window_.front());
-  const Check gathered = summary_.format == InputFormat::kDer ? gatherDer() : gatherPem();
-  if (!gathered.ok()) return gathered.failure();
+  const StreamCheck gathered = summary_.format == InputFormat::kDer ? gatherDer() : gatherPem();
+  if (!gathered.ok()) {
+    // "NAME:PLACE: TEXT" for a fault of the input; the source's or the sink's failure as it is.
+    const StreamFailure& failure = gathered.failure();
+    if (!failure.at) return failure.failure;
+    return Failure(name_ + ":" + std::to_string(*failure.at) + ": " + failure.failure.text);
+  }
   if (summary_.certificates == 0) return Failure(name_ + kNoCertificate);
   return summary_;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace certlist {
 
@@ -29,6 +30,10 @@ bool startsWith(std::string_view text, std::string_view start) {
 
 bool isWhitespace(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+StreamFailure faultAtLine(std::uint64_t line, std::string text) {
+  return StreamFailure(Failure(std::move(text)), line);
 }
 
 // RFC 7468 3: label = [ labelchar *( ["-" / SP] labelchar ) ], labelchar = %x21-2C / %x2E-7E:
@@ -96,30 +101,30 @@ PemContent pemContentOf(std::string_view label) {
   return PemContent::kOther;
 }
 
-Check PemBlocks::decodePiece(const PemBlock& block, Bytes characters) {
+StreamCheck PemBlocks::decodePiece(const PemBlock& block, Bytes characters) {
   std::uint8_t offending = 0;
   switch (decoder_.decode(characters, decoded_, offending)) {
     case Base64Status::kDecoded:
       return {};
     case Base64Status::kOutsideAlphabet:
-      if (offending == kHeaderSeparator) return Failure(block.label + kHeaderLines);
-      return Failure(block.label + " block with " + characterText(offending) +
-                     ", which is outside base64");
+      if (offending == kHeaderSeparator)
+        return faultAtLine(block.beginLine, block.label + kHeaderLines);
+      return faultAtLine(block.beginLine, block.label + " block with " + characterText(offending) +
+                                              ", which is outside base64");
     case Base64Status::kBadPadding:
-      return Failure(block.label + kBadPadding);
+      return faultAtLine(block.beginLine, block.label + kBadPadding);
     case Base64Status::kDataAfterPadding:
-      return Failure(block.label + kDataAfterPadding);
+      return faultAtLine(block.beginLine, block.label + kDataAfterPadding);
   }
   return {};
 }
 
-Result<bool> PemBlocks::next(PemBlock& block, std::optional<std::uint64_t>& faultLine) {
-  faultLine.reset();
+StreamResult<bool> PemBlocks::next(PemBlock& block) {
   bool inBlock = false;
   LinePiece piece;
   for (;;) {
     auto got = lines_.next(piece);
-    if (!got.ok()) return std::move(got.failure());
+    if (!got.ok()) return StreamFailure(std::move(got.failure()));
     if (!got.value()) break;
     std::string_view text = asText(piece.octets);
     if (piece.lineStart && piece.line == 1 && startsWith(text, kByteOrderMark)) {
@@ -134,10 +139,7 @@ Result<bool> PemBlocks::next(PemBlock& block, std::optional<std::uint64_t>& faul
     if (!inBlock) {
       if (!boundary || !startsWith(text, kBeginPrefix)) continue;
       const auto label = boundaryLabel(piece, text, kBeginPrefix);
-      if (!label) {
-        faultLine = piece.line;
-        return Failure(kMalformedBegin);
-      }
+      if (!label) return faultAtLine(piece.line, kMalformedBegin);
       block.label = std::string(*label);
       block.content = pemContentOf(block.label);
       block.beginLine = piece.line;
@@ -149,21 +151,18 @@ Result<bool> PemBlocks::next(PemBlock& block, std::optional<std::uint64_t>& faul
     }
 
     if (boundary && startsWith(text, kBeginPrefix)) {
-      faultLine = block.beginLine;
-      return Failure(block.label + kNoEndBeforeBegin);
+      return faultAtLine(block.beginLine, block.label + kNoEndBeforeBegin);
     }
     if (boundary && startsWith(text, kEndPrefix)) {
       const auto label = boundaryLabel(piece, text, kEndPrefix);
-      faultLine = block.beginLine;
-      if (!label) return Failure(kMalformedEnd);
+      if (!label) return faultAtLine(block.beginLine, kMalformedEnd);
       if (*label != block.label) {
-        return Failure("END label " + quoted(*label) + " differs from BEGIN label " +
-                       quoted(block.label));
+        return faultAtLine(block.beginLine, "END label " + quoted(*label) +
+                                                " differs from BEGIN label " + quoted(block.label));
       }
       if (block.content != PemContent::kOther && decoder_.finish() != Base64Status::kDecoded) {
-        return Failure(block.label + kBadPadding);
+        return faultAtLine(block.beginLine, block.label + kBadPadding);
       }
-      faultLine.reset();
       block.decoded = Bytes(decoded_.data(), decoded_.size());
       return true;
     }
@@ -172,18 +171,13 @@ Result<bool> PemBlocks::next(PemBlock& block, std::optional<std::uint64_t>& faul
     // Looked for in a line's head, which every window holds whole.
     if (piece.lineStart && asText(piece.octets).substr(0, kLineHead).find(char(kHeaderSeparator)) !=
                                std::string_view::npos) {
-      faultLine = block.beginLine;
-      return Failure(block.label + kHeaderLines);
+      return faultAtLine(block.beginLine, block.label + kHeaderLines);
     }
-    if (Check decoded = decodePiece(block, piece.octets); !decoded.ok()) {
-      faultLine = block.beginLine;
+    if (StreamCheck decoded = decodePiece(block, piece.octets); !decoded.ok()) {
       return std::move(decoded.failure());
     }
   }
-  if (inBlock) {
-    faultLine = block.beginLine;
-    return Failure(block.label + kNoEndAtEnd);
-  }
+  if (inBlock) return faultAtLine(block.beginLine, block.label + kNoEndAtEnd);
   return false;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "basics/bytes.h"
+#include "basics/octet_window.h"
 #include "basics/result.h"
 #include "gathering/base64_decoder.h"
 #include "gathering/text_lines.h"
@@ -41,16 +41,17 @@ class PemBlocks {
  public:
   explicit PemBlocks(OctetWindow& window) : lines_(window) {}
 
-  // The next block; false after the last. Fails with a text and faultLine set to the BEGIN line
-  // of the block at fault: a BEGIN line that is not one (a label outside the grammar too), a
-  // block without its END line before the next BEGIN or the end of the text, an END label that
-  // is not the BEGIN label, and in a block that is decoded, header lines, characters outside
-  // base64 and bad padding. Fails with the source's failure and faultLine empty.
-  [[nodiscard]] Result<bool> next(PemBlock& block, std::optional<std::uint64_t>& faultLine);
+  // The next block; false after the last. Fails with a text at the line of the BEGIN of the
+  // block at fault: a BEGIN line that is not one (a label outside the grammar too), a block
+  // without its END line before the next BEGIN or the end of the text, an END label that is not
+  // the BEGIN label, and in a block that is decoded, a line that holds a colon (a header line),
+  // characters outside base64 and bad padding. Fails with the source's failure, which has no
+  // line.
+  [[nodiscard]] StreamResult<bool> next(PemBlock& block);
 
  private:
   // Decodes a piece of a block's base64; fails as next.
-  Check decodePiece(const PemBlock& block, Bytes characters);
+  StreamCheck decodePiece(const PemBlock& block, Bytes characters);
 
   TextLines lines_;
   Base64Decoder decoder_;

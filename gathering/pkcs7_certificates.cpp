@@ -1,11 +1,9 @@
 #include "gathering/pkcs7_certificates.h"
 
-#include <algorithm>
 #include <array>
-#include <limits>
 #include <string>
 
-#include "der/ber_element_header.h"
+#include "der/ber_stream_reader.h"
 #include "der/der_reader.h"
 #include "der/object_identifier_text.h"
 
@@ -13,11 +11,12 @@ namespace certlist {
 
 namespace {
 
-// The content octets of the OBJECT IDENTIFIERs 1.2.840.113549.1.7 (its arc's first nine octets
-// with the type's last arc) and 1.2.840.113549.1.7.2, signedData.
-constexpr std::array<std::uint8_t, 8> kPkcs7Arc = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07};
-constexpr std::uint8_t kSignedDataArc = 0x02;
-constexpr std::size_t kContentTypeContentSize = kPkcs7Arc.size() + 1;
+// pkcs-7 (RFC 2315 14), the arc of its content types, and signedData under it. In the fewest
+// octets (X.690 8.19.2) the arc takes eight content octets and a content type under it nine.
+constexpr std::array<std::uint32_t, 6> kPkcs7Arcs = {1, 2, 840, 113549, 1, 7};
+constexpr std::array<std::uint32_t, 7> kSignedDataArcs = {1, 2, 840, 113549, 1, 7, 2};
+constexpr std::size_t kPkcs7ArcContentSize = 8;
+constexpr std::size_t kContentTypeContentSize = kPkcs7ArcContentSize + 1;
 // Content types longer than this are no content type of PKCS#7 and are not read whole.
 constexpr std::uint64_t kLongestContentType = 64;
 
@@ -37,282 +36,142 @@ constexpr const char* kMalformedCertificate =
     "PKCS#7: a certificate that is not one DER SEQUENCE by the element rules";
 constexpr const char* kHasSigners = "PKCS#7: not certs-only: the SignedData has signers";
 
-constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
-
-// A constructed element being read: its content ends at end, or, for an indefinite length, at
-// its end-of-contents octets, within the end of what holds it.
-struct Open {
-  bool indefinite = false;
-  std::uint64_t end = kUnbounded;
-};
-
-// The walk over one ContentInfo. Nesting is fixed by the message's structure; skipping an
-// element of any depth counts open indefinite lengths, never recurses.
+// The walk over one ContentInfo, as deep as its structure and no deeper: what lies inside the
+// fields it skips is followed by the reader without recursion.
 class Pkcs7Walk {
  public:
-  Pkcs7Walk(OctetWindow& window, CertificateSink& sink, std::optional<std::uint64_t>& faultAt)
-      : window_(window), sink_(sink), faultAt_(faultAt) {}
+  Pkcs7Walk(OctetWindow& window, CertificateSink& sink) : ber_(window, kCutShort), sink_(sink) {}
 
-  Result<Pkcs7Contents> run();
+  StreamResult<Pkcs7Contents> run();
 
  private:
-  // A fault of the input at the element read last.
-  Failure fault(std::string text) {
-    faultAt_ = elementAt_;
-    return Failure(std::move(text));
-  }
+  StreamCheck readContentInfo(const BerContent& contentInfo);
+  StreamCheck readContentType(const BerContent& contentInfo);
+  StreamCheck readSignedData(const BerContent& signedData);
+  StreamCheck readCertificates(const BerContent& certificates);
+  StreamCheck skipCrls(const BerContent& crls);
 
-  // Reads the header of the next element inside within, without taking it. Fails with
-  // refusedText when the rules refuse it or it reaches beyond within's end.
-  Check peekHeader(const Open& within, BerElementHeader& header, const char* refusedText);
-  // Takes the header and opens the element's content.
-  Open enter(const Open& within, const BerElementHeader& header);
-  // Whether the next octets inside within are its end: its end offset, or its end-of-contents.
-  Result<bool> atEnd(const Open& within);
-  // Takes the end of within: nothing left before its end offset, or its end-of-contents octets.
-  Check close(const Open& within, const char* failureText);
-  // Takes the next element whole, unseen.
-  Check skip(const Open& within, const BerElementHeader& header, const char* refusedText);
-  Check skipOctets(std::uint64_t size);
-  // Reads the contentType OBJECT IDENTIFIER: fails unless it is signedData.
-  Check readContentType(const Open& contentInfo);
-  // Reads certificates [0] IMPLICIT SET OF CertificateChoices.
-  Check readCertificates(const Open& certificates);
-  // Skips crls [1] IMPLICIT SET OF RevocationInfoChoice, counting its entries.
-  Check skipCrls(const Open& crls);
-
-  OctetWindow& window_;
+  BerStreamReader ber_;
   CertificateSink& sink_;
-  std::optional<std::uint64_t>& faultAt_;
-  std::uint64_t elementAt_ = 0;
   Pkcs7Contents contents_;
 };
 
-Check Pkcs7Walk::peekHeader(const Open& within, BerElementHeader& header, const char* refusedText) {
-  elementAt_ = window_.offset();
-  if (Check filled = window_.fill(kLargestElementHeader); !filled.ok()) return filled;
-  switch (readBerElementHeader(window_.front(), header)) {
-    case HeaderRead::kComplete:
-      break;
-    case HeaderRead::kNeedMore: {
-      // The stream has ended inside the header: inside what holds it, or with that cut short.
-      const bool heldWhole =
-          within.end != kUnbounded && within.end - elementAt_ <= window_.front().size();
-      return fault(heldWhole ? refusedText : kCutShort);
-    }
-    case HeaderRead::kRefused:
-      return fault(refusedText);
+StreamResult<Pkcs7Contents> Pkcs7Walk::run() {
+  // ContentInfo ::= SEQUENCE { contentType ContentType, content [0] EXPLICIT ANY OPTIONAL }
+  StreamCheck read = ber_.readConstructed(
+      BerStreamReader::kWholeStream, identifier::kSequence, kMalformedContentInfo,
+      [this](const BerContent& contentInfo) { return readContentInfo(contentInfo); });
+  if (!read.ok()) return std::move(read.failure());
+  return contents_;
+}
+
+StreamCheck Pkcs7Walk::readContentInfo(const BerContent& contentInfo) {
+  if (StreamCheck type = readContentType(contentInfo); !type.ok()) return type;
+  // content [0] EXPLICIT SignedData
+  return ber_.readConstructed(
+      contentInfo, kExplicitContent, kMalformedContentInfo, [this](const BerContent& content) {
+        // SignedData ::= SEQUENCE { version, digestAlgorithms SET, encapContentInfo SEQUENCE,
+        //   certificates [0] IMPLICIT OPTIONAL, crls [1] IMPLICIT OPTIONAL, signerInfos SET }
+        return ber_.readConstructed(
+            content, identifier::kSequence, kMalformedSignedData,
+            [this](const BerContent& signedData) { return readSignedData(signedData); });
+      });
+}
+
+StreamCheck Pkcs7Walk::readContentType(const BerContent& contentInfo) {
+  // contentType ContentType ::= OBJECT IDENTIFIER: signedData
+  auto element = ber_.expect(contentInfo, identifier::kObjectIdentifier, kMalformedContentInfo);
+  if (!element.ok()) return std::move(element.failure());
+  if (element.value().header.header.contentLength > kLongestContentType) {
+    return BerStreamReader::faultAt(element.value(), kMalformedContentInfo);
   }
-  const std::uint64_t room = within.end == kUnbounded ? kUnbounded : within.end - elementAt_;
-  const std::uint64_t size =
-      header.indefinite ? header.header.headerSize : header.header.elementSize();
-  if (size > room) return fault(refusedText);
-  return {};
-}
-
-Open Pkcs7Walk::enter(const Open& within, const BerElementHeader& header) {
-  window_.take(header.header.headerSize);
-  if (header.indefinite) return Open{true, within.end};
-  return Open{false, window_.offset() + header.header.contentLength};
-}
-
-Result<bool> Pkcs7Walk::atEnd(const Open& within) {
-  if (!within.indefinite) return window_.offset() == within.end;
-  if (Check filled = window_.fill(2); !filled.ok()) return std::move(filled.failure());
-  const Bytes front = window_.front();
-  return front.size() >= 2 && front[0] == 0x00 && front[1] == 0x00;
-}
-
-Check Pkcs7Walk::close(const Open& within, const char* failureText) {
-  elementAt_ = window_.offset();
-  auto ended = atEnd(within);
-  if (!ended.ok()) return std::move(ended.failure());
-  if (!ended.value()) {
-    if (window_.front().size() < 2 && window_.ended()) return fault(kCutShort);
-    return fault(failureText);
+  auto content = ber_.readContent(element.value());
+  if (!content.ok()) return std::move(content.failure());
+  const auto type = parseObjectIdentifierContent(content.value());
+  if (!type) return BerStreamReader::faultAt(element.value(), kMalformedContentInfo);
+  // In the fewest octets: a sub-identifier that begins with 0x80 is none of PKCS#7's.
+  if (content.value().size() != kContentTypeContentSize ||
+      !hasArcs(content.value(), kSignedDataArcs)) {
+    return BerStreamReader::faultAt(
+        element.value(), "PKCS#7: content type " + objectIdentifierText(*type) + kNotSignedData);
   }
-  if (within.indefinite) window_.take(2);
   return {};
 }
 
-Check Pkcs7Walk::skipOctets(std::uint64_t size) {
-  auto skipped = certlist::skipOctets(window_, size);
-  if (!skipped.ok()) return std::move(skipped.failure());
-  if (skipped.value() == Passed::kCutShort) return fault(kCutShort);
-  return {};
-}
-
-Check Pkcs7Walk::skip(const Open& within, const BerElementHeader& header, const char* refusedText) {
-  if (!header.indefinite) return skipOctets(header.header.elementSize());
-  window_.take(header.header.headerSize);
-  // Indefinite lengths still open inside the element skipped, this one included.
-  std::uint64_t open = 1;
-  while (open > 0) {
-    BerElementHeader inner;
-    if (Check read = peekHeader(within, inner, refusedText); !read.ok()) return read;
-    if (isEndOfContents(inner)) {
-      window_.take(inner.header.headerSize);
-      --open;
-    } else if (inner.indefinite) {
-      window_.take(inner.header.headerSize);
-      ++open;
-    } else if (Check skipped = skipOctets(inner.header.elementSize()); !skipped.ok()) {
+StreamCheck Pkcs7Walk::readSignedData(const BerContent& signedData) {
+  // version CMSVersion, digestAlgorithms DigestAlgorithmIdentifiers, encapContentInfo
+  // EncapsulatedContentInfo: skipped.
+  for (const std::uint8_t expected :
+       {identifier::kInteger, identifier::kSet, identifier::kSequence}) {
+    auto field = ber_.expect(signedData, expected, kMalformedSignedData);
+    if (!field.ok()) return std::move(field.failure());
+    if (StreamCheck skipped = ber_.skip(signedData, field.value(), kMalformedSignedData);
+        !skipped.ok()) {
       return skipped;
     }
   }
-  return {};
-}
-
-Check Pkcs7Walk::readContentType(const Open& contentInfo) {
-  // contentType ContentType  -- OBJECT IDENTIFIER
-  BerElementHeader header;
-  if (Check read = peekHeader(contentInfo, header, kMalformedContentInfo); !read.ok()) return read;
-  if (header.header.identifier != identifier::kObjectIdentifier ||
-      header.header.contentLength > kLongestContentType) {
-    return fault(kMalformedContentInfo);
-  }
-  const auto size = static_cast<std::size_t>(header.header.elementSize());
-  if (Check filled = window_.fill(size); !filled.ok()) return filled;
-  if (window_.front().size() < size) return fault(kCutShort);
-  const Bytes content = window_.front().subspan(
-      header.header.headerSize, static_cast<std::size_t>(header.header.contentLength));
-  const auto type = parseObjectIdentifierContent(content);
-  if (!type) return fault(kMalformedContentInfo);
-  const bool signedData = content.size() == kContentTypeContentSize &&
-                          std::equal(kPkcs7Arc.begin(), kPkcs7Arc.end(), content.begin()) &&
-                          content.back() == kSignedDataArc;
-  if (!signedData) {
-    return fault("PKCS#7: content type " + objectIdentifierText(*type) + kNotSignedData);
-  }
-  window_.take(size);
-  return {};
-}
-
-Check Pkcs7Walk::readCertificates(const Open& certificates) {
-  for (;;) {
-    auto ended = atEnd(certificates);
-    if (!ended.ok()) return std::move(ended.failure());
-    if (ended.value()) break;
-    // CertificateChoices ::= CHOICE { certificate Certificate, extendedCertificate [0],
-    //   v1AttrCert [1], v2AttrCert [2], other [3] }
-    BerElementHeader choice;
-    if (Check read = peekHeader(certificates, choice, kMalformedCertificates); !read.ok()) {
-      return read;
-    }
-    const std::uint8_t identifier = choice.header.identifier;
-    if (identifier == identifier::kSequence) {
-      if (choice.indefinite) return fault(kMalformedCertificate);
-      auto passed = passOctets(window_, choice.header.elementSize(), sink_);
-      if (!passed.ok()) return std::move(passed.failure());
-      if (passed.value() == Passed::kCutShort) return fault(kCutShort);
-      ++contents_.certificates;
-    } else if (identifier >= kFirstOtherChoice && identifier <= kLastOtherChoice) {
-      if (Check skipped = skip(certificates, choice, kMalformedCertificates); !skipped.ok()) {
-        return skipped;
-      }
-      ++contents_.otherChoices;
-    } else {
-      return fault(kMalformedCertificates);
-    }
-  }
-  return close(certificates, kMalformedCertificates);
-}
-
-Check Pkcs7Walk::skipCrls(const Open& crls) {
-  for (;;) {
-    auto ended = atEnd(crls);
-    if (!ended.ok()) return std::move(ended.failure());
-    if (ended.value()) break;
-    // RevocationInfoChoice ::= CHOICE { crl CertificateList, other [1] IMPLICIT ... }: whatever
-    // it is, --verbose names it as skipped.
-    BerElementHeader entry;
-    if (Check read = peekHeader(crls, entry, kMalformedCrls); !read.ok()) return read;
-    if (Check skipped = skip(crls, entry, kMalformedCrls); !skipped.ok()) return skipped;
-    ++contents_.crls;
-  }
-  return close(crls, kMalformedCrls);
-}
-
-Result<Pkcs7Contents> Pkcs7Walk::run() {
-  const Open stream;
-  // ContentInfo ::= SEQUENCE { contentType ContentType, content [0] EXPLICIT ANY OPTIONAL }
-  BerElementHeader header;
-  if (Check read = peekHeader(stream, header, kMalformedContentInfo); !read.ok()) {
-    return std::move(read.failure());
-  }
-  if (header.header.identifier != identifier::kSequence) return fault(kMalformedContentInfo);
-  const Open contentInfo = enter(stream, header);
-  if (Check type = readContentType(contentInfo); !type.ok()) return std::move(type.failure());
-  if (Check read = peekHeader(contentInfo, header, kMalformedContentInfo); !read.ok()) {
-    return std::move(read.failure());
-  }
-  if (header.header.identifier != kExplicitContent) return fault(kMalformedContentInfo);
-  const Open explicitContent = enter(contentInfo, header);
-
-  // SignedData ::= SEQUENCE { version, digestAlgorithms SET, encapContentInfo SEQUENCE,
-  //   certificates [0] IMPLICIT OPTIONAL, crls [1] IMPLICIT OPTIONAL, signerInfos SET }
-  if (Check read = peekHeader(explicitContent, header, kMalformedSignedData); !read.ok()) {
-    return std::move(read.failure());
-  }
-  if (header.header.identifier != identifier::kSequence) return fault(kMalformedSignedData);
-  const Open signedData = enter(explicitContent, header);
-  for (const std::uint8_t expected :
-       {identifier::kInteger, identifier::kSet, identifier::kSequence}) {
-    if (Check read = peekHeader(signedData, header, kMalformedSignedData); !read.ok()) {
-      return std::move(read.failure());
-    }
-    if (header.header.identifier != expected) return fault(kMalformedSignedData);
-    if (Check skipped = skip(signedData, header, kMalformedSignedData); !skipped.ok()) {
-      return std::move(skipped.failure());
-    }
-  }
-  if (Check read = peekHeader(signedData, header, kMalformedSignedData); !read.ok()) {
-    return std::move(read.failure());
-  }
-  if (header.header.identifier == kCertificatesField) {
-    const Open certificates = enter(signedData, header);
-    if (Check read = readCertificates(certificates); !read.ok()) return std::move(read.failure());
-    if (Check next = peekHeader(signedData, header, kMalformedSignedData); !next.ok()) {
-      return std::move(next.failure());
-    }
-  }
-  if (header.header.identifier == kCrlsField) {
-    const Open crls = enter(signedData, header);
-    if (Check skipped = skipCrls(crls); !skipped.ok()) return std::move(skipped.failure());
-    if (Check next = peekHeader(signedData, header, kMalformedSignedData); !next.ok()) {
-      return std::move(next.failure());
-    }
-  }
-  // signerInfos SET OF SignerInfo: empty in a certs-only message.
-  if (header.header.identifier != identifier::kSet) return fault(kMalformedSignedData);
-  const Open signerInfos = enter(signedData, header);
-  auto noSigners = atEnd(signerInfos);
+  // certificates [0] IMPLICIT CertificateSet OPTIONAL
+  StreamCheck read = ber_.readOptional(
+      signedData, kCertificatesField, kMalformedSignedData, kMalformedCertificates,
+      [this](const BerContent& certificates) { return readCertificates(certificates); });
+  if (!read.ok()) return read;
+  // crls [1] IMPLICIT RevocationInfoChoices OPTIONAL
+  read = ber_.readOptional(signedData, kCrlsField, kMalformedSignedData, kMalformedCrls,
+                           [this](const BerContent& crls) { return skipCrls(crls); });
+  if (!read.ok()) return read;
+  // signerInfos SignerInfos ::= SET OF SignerInfo: empty in a certs-only message.
+  auto signerInfos = ber_.expect(signedData, identifier::kSet, kMalformedSignedData);
+  if (!signerInfos.ok()) return std::move(signerInfos.failure());
+  const BerContent signers = ber_.enter(signedData, signerInfos.value());
+  auto noSigners = ber_.atEnd(signers);
   if (!noSigners.ok()) return std::move(noSigners.failure());
-  if (!noSigners.value()) return fault(kHasSigners);
-  for (const auto& [open, text] :
-       {std::pair{signerInfos, kMalformedSignedData}, std::pair{signedData, kMalformedSignedData},
-        std::pair{explicitContent, kMalformedContentInfo},
-        std::pair{contentInfo, kMalformedContentInfo}}) {
-    if (Check closed = close(open, text); !closed.ok()) return std::move(closed.failure());
-  }
-  return contents_;
+  if (!noSigners.value()) return BerStreamReader::faultAt(signerInfos.value(), kHasSigners);
+  return ber_.close(signers, kMalformedSignedData);
+}
+
+StreamCheck Pkcs7Walk::readCertificates(const BerContent& certificates) {
+  // CertificateSet ::= SET OF CertificateChoices
+  return ber_.readEach(
+      certificates, kMalformedCertificates, [&](const BerElement& choice) -> StreamCheck {
+        // CertificateChoices ::= CHOICE { certificate Certificate, extendedCertificate [0],
+        //   v1AttrCert [1], v2AttrCert [2], other [3] }
+        if (choice.identifier() == identifier::kSequence) {
+          // The certificate keeps the element rules, handed on octet for octet.
+          if (choice.indefinite()) return BerStreamReader::faultAt(choice, kMalformedCertificate);
+          ++contents_.certificates;
+          return ber_.pass(choice, sink_);
+        }
+        if (choice.identifier() >= kFirstOtherChoice && choice.identifier() <= kLastOtherChoice) {
+          ++contents_.otherChoices;
+          return ber_.skip(certificates, choice, kMalformedCertificates);
+        }
+        return BerStreamReader::faultAt(choice, kMalformedCertificates);
+      });
+}
+
+StreamCheck Pkcs7Walk::skipCrls(const BerContent& crls) {
+  // RevocationInfoChoices ::= SET OF RevocationInfoChoice, RevocationInfoChoice ::= CHOICE {
+  //   crl CertificateList, other [1] IMPLICIT ... }: whatever each is, --verbose names it as
+  //   skipped.
+  return ber_.readEach(crls, kMalformedCrls, [&](const BerElement& entry) {
+    ++contents_.crls;
+    return ber_.skip(crls, entry, kMalformedCrls);
+  });
 }
 
 }  // namespace
 
 bool beginsWithPkcs7ContentType(Bytes contentStart) {
-  // contentType OBJECT IDENTIFIER of nine content octets under 1.2.840.113549.1.7.
-  constexpr std::array<std::uint8_t, 2> kHeader = {identifier::kObjectIdentifier,
-                                                   kContentTypeContentSize};
+  // contentType OBJECT IDENTIFIER of nine content octets, the first eight pkcs-7's arc.
   if (contentStart.size() < kPkcs7ContentTypeLookahead) return false;
-  return std::equal(kHeader.begin(), kHeader.end(), contentStart.begin()) &&
-         std::equal(kPkcs7Arc.begin(), kPkcs7Arc.end(), contentStart.begin() + kHeader.size());
+  const Bytes arc = contentStart.subspan(2, kPkcs7ArcContentSize);
+  return contentStart[0] == identifier::kObjectIdentifier &&
+         contentStart[1] == kContentTypeContentSize && isValidObjectIdentifierContent(arc) &&
+         hasArcs(arc, kPkcs7Arcs);
 }
 
-Result<Pkcs7Contents> readPkcs7Certificates(OctetWindow& window, CertificateSink& sink,
-                                            std::optional<std::uint64_t>& faultAt) {
-  faultAt.reset();
-  return Pkcs7Walk(window, sink, faultAt).run();
+StreamResult<Pkcs7Contents> readPkcs7Certificates(OctetWindow& window, CertificateSink& sink) {
+  return Pkcs7Walk(window, sink).run();
 }
 
 }  // namespace certlist

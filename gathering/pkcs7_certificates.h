@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "basics/bytes.h"
 #include "basics/octet_window.h"
@@ -32,11 +31,10 @@ inline constexpr std::size_t kPkcs7ContentTypeLookahead = 11;
 // the crls field are skipped, and counted.
 // Takes the whole ContentInfo and nothing after it.
 //
-// Fails with a text beginning "PKCS#7: ", and faultAt set to the offset of the element at fault;
-// or with the failure of the source or the sink, faultAt left empty. Certificates handed on
-// before a failure stay with the sink.
-[[nodiscard]] Result<Pkcs7Contents> readPkcs7Certificates(OctetWindow& window,
-                                                          CertificateSink& sink,
-                                                          std::optional<std::uint64_t>& faultAt);
+// Fails with a text beginning "PKCS#7: " at the offset of the element at fault; or with the
+// failure of the source or the sink, which has no offset. Certificates handed on before a
+// failure stay with the sink.
+[[nodiscard]] StreamResult<Pkcs7Contents> readPkcs7Certificates(OctetWindow& window,
+                                                                CertificateSink& sink);
 
 }  // namespace certlist

@@ -64,10 +64,10 @@ TEST_P(Pkcs7CertificatesTest, HandsOnCertificatesOrFails) {
     std::vector<std::uint8_t> buffer(kLargestElementHeader + 64);
     OctetWindow window(source, buffer);
     OctetsSink sink;
-    std::optional<std::uint64_t> faultAt;
-    auto contents = readPkcs7Certificates(window, sink, faultAt);
+    auto contents = readPkcs7Certificates(window, sink);
     if (row.failure.empty()) {
-      ASSERT_TRUE(contents.ok()) << contents.failure().text << " at " << faultAt.value_or(0);
+      ASSERT_TRUE(contents.ok()) << contents.failure().failure.text << " at "
+                                 << contents.failure().at.value_or(0);
       EXPECT_EQ(sink.octets(), row.certificates);
       EXPECT_EQ(contents.value().otherChoices, row.others);
       EXPECT_EQ(contents.value().crls, row.crls);
@@ -75,8 +75,8 @@ TEST_P(Pkcs7CertificatesTest, HandsOnCertificatesOrFails) {
       EXPECT_EQ(window.offset(), row.input.size());
     } else {
       ASSERT_FALSE(contents.ok());
-      EXPECT_EQ(contents.failure().text, row.failure);
-      EXPECT_EQ(faultAt, std::optional<std::uint64_t>(row.faultAt));
+      EXPECT_EQ(contents.failure().failure.text, row.failure);
+      EXPECT_EQ(contents.failure().at, std::optional<std::uint64_t>(row.faultAt));
     }
   }
 }
