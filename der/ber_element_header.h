@@ -22,11 +22,10 @@ struct BerElementHeader {
 // kLargestElementHeader octets. header is set only on kComplete.
 [[nodiscard]] inline HeaderRead readBerElementHeader(Bytes octets, BerElementHeader& header) {
   constexpr std::uint8_t kConstructed = 0x20;
-  constexpr std::uint8_t kHighTagNumberForm = 0x1F;
   constexpr std::uint8_t kIndefiniteLength = 0x80;
 
   if (octets.size() >= 2 && octets[1] == kIndefiniteLength && (octets[0] & kConstructed) != 0 &&
-      (octets[0] & kHighTagNumberForm) != kHighTagNumberForm) {
+      !beginsHighTagNumber(octets[0])) {
     header.header = ElementHeader{octets[0], 2, 0};
     header.indefinite = true;
     return HeaderRead::kComplete;

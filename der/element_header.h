@@ -27,6 +27,14 @@ enum class HeaderRead {
 // The most octets an element header can take: the identifier, 0x84 and four length octets.
 inline constexpr std::size_t kLargestElementHeader = 6;
 
+// Whether an identifier octet begins the high-tag-number form (X.690 8.1.2.4: tag number bits
+// all one, the number in the octets after it), which the element rules refuse: they take one
+// identifier octet, tag numbers 0 to 30.
+[[nodiscard]] constexpr bool beginsHighTagNumber(std::uint8_t identifier) {
+  constexpr std::uint8_t kHighTagNumberForm = 0x1F;
+  return (identifier & kHighTagNumberForm) == kHighTagNumberForm;
+}
+
 // Reads the header of the element that begins at the front of octets, by the element rules
 // (X.690 8.1.2, 8.1.3 and 10.1): one identifier octet (tag numbers 0 to 30; the high-tag-number
 // form is refused), a definite length in the short form or in the long form with one to four
@@ -37,7 +45,6 @@ inline constexpr std::size_t kLargestElementHeader = 6;
 // The certificate walk reads every element through it, and the splitter finds where one
 // certificate ends with it, so the two cut a bundle at the same places.
 [[nodiscard]] inline HeaderRead readElementHeader(Bytes octets, ElementHeader& header) {
-  constexpr std::uint8_t kHighTagNumberForm = 0x1F;
   constexpr std::uint8_t kLongFormFlag = 0x80;
   constexpr std::size_t kMostLengthOctets = 4;
   constexpr std::uint64_t kLargestElement = 0xFFFFFFFF;
@@ -48,7 +55,7 @@ inline constexpr std::size_t kLargestElementHeader = 6;
   const std::uint8_t firstLength = octets[1];
 
   // One identifier octet only.
-  if ((identifier & kHighTagNumberForm) == kHighTagNumberForm) return HeaderRead::kRefused;
+  if (beginsHighTagNumber(identifier)) return HeaderRead::kRefused;
 
   std::uint64_t length = firstLength;
   std::size_t headerSize = 2;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "gathering/text_lines.h"
+
 namespace certlist {
 
 namespace {
@@ -20,8 +22,8 @@ constexpr std::array<std::uint8_t, 256> kCharacterValues = [] {
   for (std::uint8_t value = 0; value < 64; ++value) {
     values[static_cast<std::uint8_t>(kAlphabet[value])] = value;
   }
-  for (const char space : {' ', '\t', '\n', '\r', '\v', '\f'}) {
-    values[static_cast<std::uint8_t>(space)] = kWhitespace;
+  for (std::size_t octet = 0; octet < values.size(); ++octet) {
+    if (isWhitespace(static_cast<std::uint8_t>(octet))) values[octet] = kWhitespace;
   }
   values['='] = kPad;
   return values;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "basics/hex.h"
 #include "der/ber_stream_reader.h"
 #include "der/der_reader.h"
 #include "gathering/pem_blocks.h"
@@ -57,11 +58,6 @@ constexpr std::size_t kNamedSkippedLabels = 4;
 
 // A PEM block's PKCS#7 message is read through a window of its own.
 constexpr std::size_t kBlockWindowSize = 16 * 1024;
-
-std::string hexOctet(std::uint8_t octet) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[octet >> 4], kDigits[octet & 0x0F]};
-}
 
 // A fault of the input at an octet offset, or at the line of a PEM block's BEGIN.
 StreamFailure fault(std::uint64_t at, std::string text) {
@@ -141,7 +137,7 @@ StreamCheck InputGathering::gatherDer() {
     const Bytes front = window_.front();
     if (front.empty()) return {};
     if (front[0] != identifier::kSequence) {
-      return fault(window_.offset(), kDerNotSequence + hexOctet(front[0]));
+      return fault(window_.offset(), kDerNotSequence + hexOctet(front[0], HexCase::kUpper));
     }
     auto element = elements.peek(BerStreamReader::kWholeStream, kDerRefused);
     if (!element.ok()) return std::move(element.failure());
@@ -255,9 +251,7 @@ Result<InputSummary> InputGathering::run() {
 
 InputFormat inputFormatOf(Bytes start) {
   if (start.size() < 2 || start[0] != identifier::kSequence) return InputFormat::kPem;
-  const auto isControl = [](std::uint8_t octet) {
-    return octet < 0x20 && (octet < '\t' || octet > '\r');
-  };
+  const auto isControl = [](std::uint8_t octet) { return octet < 0x20 && !isWhitespace(octet); };
   const std::uint8_t length = start[1];
   const bool longOrIndefinite = length >= 0x80 && length <= 0x84;
   const bool shortWithInnerElement = length < 0x80 && start.size() > 2 && isControl(start[2]);

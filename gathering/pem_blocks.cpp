@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "basics/hex.h"
+
 namespace certlist {
 
 namespace {
@@ -13,8 +15,7 @@ constexpr std::string_view kBeginPrefix = "-----BEGIN ";
 constexpr std::string_view kEndPrefix = "-----END ";
 constexpr std::string_view kBoundarySuffix = "-----";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::uint8_t kHeaderSeparator = ':';
-constexpr std::string_view kLeadingWhitespace = " \t\v\f";
+constexpr char kHeaderSeparator = ':';
 
 constexpr const char* kMalformedBegin = "malformed BEGIN line";
 constexpr const char* kNoEndBeforeBegin = " block without an END line before the next BEGIN";
@@ -28,8 +29,8 @@ bool startsWith(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
 }
 
-bool isWhitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+bool isWhitespaceCharacter(char c) {
+  return isWhitespace(static_cast<std::uint8_t>(c));
 }
 
 StreamFailure faultAtLine(std::uint64_t line, std::string text) {
@@ -62,7 +63,7 @@ std::optional<std::string_view> boundaryLabel(const LinePiece& piece, std::strin
   if (close == std::string_view::npos) return std::nullopt;
   const std::string_view label = line.substr(prefix.size(), close - prefix.size());
   const std::string_view after = line.substr(close + kBoundarySuffix.size());
-  if (!isLabel(label) || !std::all_of(after.begin(), after.end(), isWhitespace)) {
+  if (!isLabel(label) || !std::all_of(after.begin(), after.end(), isWhitespaceCharacter)) {
     return std::nullopt;
   }
   return label;
@@ -80,11 +81,7 @@ std::string characterText(std::uint8_t character) {
   if (character > 0x20 && character < 0x7F) {
     return quoted(std::string_view(reinterpret_cast<const char*>(&character), 1));
   }
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text = "octet 0x";
-  text.push_back(kDigits[character >> 4]);
-  text.push_back(kDigits[character & 0x0F]);
-  return text;
+  return "octet 0x" + hexOctet(character, HexCase::kUpper);
 }
 
 }  // namespace
@@ -101,14 +98,23 @@ PemContent pemContentOf(std::string_view label) {
   return PemContent::kOther;
 }
 
-StreamCheck PemBlocks::decodePiece(const PemBlock& block, Bytes characters) {
+StreamCheck PemBlocks::decodePiece(const PemBlock& block, const LinePiece& piece) {
+  // RFC 1421 headers ("Proc-Type: 4,ENCRYPTED") belong to encrypted keys, never certificates. A
+  // header line holds a colon in its head, which every window holds whole, or where its base64
+  // stops further on.
+  const auto headerLines = [&block] {
+    return faultAtLine(block.beginLine, block.label + kHeaderLines);
+  };
+  if (piece.lineStart &&
+      asText(piece.octets).substr(0, kLineHead).find(kHeaderSeparator) != std::string_view::npos) {
+    return headerLines();
+  }
   std::uint8_t offending = 0;
-  switch (decoder_.decode(characters, decoded_, offending)) {
+  switch (decoder_.decode(piece.octets, decoded_, offending)) {
     case Base64Status::kDecoded:
       return {};
     case Base64Status::kOutsideAlphabet:
-      if (offending == kHeaderSeparator)
-        return faultAtLine(block.beginLine, block.label + kHeaderLines);
+      if (offending == kHeaderSeparator) return headerLines();
       return faultAtLine(block.beginLine, block.label + " block with " + characterText(offending) +
                                               ", which is outside base64");
     case Base64Status::kBadPadding:
@@ -132,7 +138,8 @@ StreamResult<bool> PemBlocks::next(PemBlock& block) {
     }
     // RFC 7468 3's lax form: whitespace before a boundary, as in an indented YAML value.
     if (piece.lineStart) {
-      text.remove_prefix(std::min(text.size(), text.find_first_not_of(kLeadingWhitespace)));
+      text.remove_prefix(static_cast<std::size_t>(
+          std::find_if_not(text.begin(), text.end(), isWhitespaceCharacter) - text.begin()));
     }
     const bool boundary = piece.lineStart && startsWith(text, kBoundarySuffix);
 
@@ -167,13 +174,7 @@ StreamResult<bool> PemBlocks::next(PemBlock& block) {
       return true;
     }
     if (block.content == PemContent::kOther) continue;
-    // RFC 1421 headers ("Proc-Type: 4,ENCRYPTED") belong to encrypted keys, never certificates.
-    // Looked for in a line's head, which every window holds whole.
-    if (piece.lineStart && asText(piece.octets).substr(0, kLineHead).find(char(kHeaderSeparator)) !=
-                               std::string_view::npos) {
-      return faultAtLine(block.beginLine, block.label + kHeaderLines);
-    }
-    if (StreamCheck decoded = decodePiece(block, piece.octets); !decoded.ok()) {
+    if (StreamCheck decoded = decodePiece(block, piece); !decoded.ok()) {
       return std::move(decoded.failure());
     }
   }

@@ -44,14 +44,14 @@ class PemBlocks {
   // The next block; false after the last. Fails with a text at the line of the BEGIN of the
   // block at fault: a BEGIN line that is not one (a label outside the grammar too), a block
   // without its END line before the next BEGIN or the end of the text, an END label that is not
-  // the BEGIN label, and in a block that is decoded, a line that holds a colon (a header line),
-  // characters outside base64 and bad padding. Fails with the source's failure, which has no
+  // the BEGIN label, and in a block that is decoded, header lines, characters outside base64 and
+  // bad padding. Fails with the source's failure, which has no
   // line.
   [[nodiscard]] StreamResult<bool> next(PemBlock& block);
 
  private:
-  // Decodes a piece of a block's base64; fails as next.
-  StreamCheck decodePiece(const PemBlock& block, Bytes characters);
+  // Decodes a piece of a line of a block's base64; fails as next.
+  StreamCheck decodePiece(const PemBlock& block, const LinePiece& piece);
 
   TextLines lines_;
   Base64Decoder decoder_;

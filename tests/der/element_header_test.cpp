@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <utility>
 
 #include "support/der_builder.h"
 
@@ -70,6 +71,18 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderRow{"30 84 FF FF FF FF", kRefused, 0, 0},
         // Octets after the header change nothing.
         HeaderRow{"30 03 02 01 00 FF FF", kComplete, 2, 3}));
+
+// The high-tag-number form: tag number bits all one, whatever the class and constructed bits
+// say; tag 30 is the largest of one octet.
+TEST(HighTagNumberTest, TagNumberBitsAllOne) {
+  const std::pair<std::uint8_t, bool> rows[] = {
+      {0x1F, true},  {0x3F, true},  {0x9F, true},  {0xFF, true},
+      {0x1E, false}, {0x3E, false}, {0x00, false}, {0x30, false},
+  };
+  for (const auto& [identifier, high] : rows) {
+    EXPECT_EQ(beginsHighTagNumber(identifier), high) << "identifier " << int{identifier};
+  }
+}
 
 // Writing a length: the fewest octets on each side of every form boundary, and what
 // readElementHeader reads back from it.

@@ -235,6 +235,18 @@ INSTANTIATE_TEST_SUITE_P(
                           base64(kFirst) + "\n-----END CERTIFICATE-----\n"),
                   {},
                   "in:1: CERTIFICATE block with header lines"},
+        // A colon far into a line is a header line where the base64 stops at it, whatever the
+        // window; a character outside base64 before it is named.
+        GatherRow{"a colon far into a long line",
+                  pemText("-----BEGIN CERTIFICATE-----\n" + std::string(400, 'A') + ":\n" +
+                          "-----END CERTIFICATE-----\n"),
+                  {},
+                  "in:1: CERTIFICATE block with header lines"},
+        GatherRow{"a colon after a character outside base64, far into a long line",
+                  pemText("-----BEGIN CERTIFICATE-----\nMII*" + std::string(400, 'A') + ":\n" +
+                          "-----END CERTIFICATE-----\n"),
+                  {},
+                  "in:1: CERTIFICATE block with '*', which is outside base64"},
         GatherRow{"a character outside base64",
                   pemText("-----BEGIN CERTIFICATE-----\nMII*\n-----END CERTIFICATE-----\n"),
                   {},
