@@ -14,17 +14,13 @@
 namespace certlist {
 namespace {
 
-using testing::cat;
-using testing::der;
 using testing::hex;
 using testing::Octets;
 using testing::PieceSource;
-using testing::toHex;
-using testing::view;
 
 // An element of an indefinite length: its header, its content, its end-of-contents octets.
 Octets indefinite(std::uint8_t identifier, const Octets& content) {
-  return cat({{identifier, 0x80}, content, {0x00, 0x00}});
+  return testing::cat({{identifier, 0x80}, content, {0x00, 0x00}});
 }
 
 // What a read gave: "ok E at OFFSET" (E elements read, the stream's offset after them), or
@@ -72,13 +68,13 @@ struct BerRow {
 };
 
 void PrintTo(const BerRow& row, std::ostream* out) {
-  *out << row.label << ", input " << toHex(view(row.input)).substr(0, 96);
+  *out << row.label << ", input " << testing::toHex(testing::view(row.input)).substr(0, 96);
 }
 
 // Every row read in pieces of one octet and more, through a window that holds little more than
 // a header and through one that holds it all.
 std::string readInPieces(const BerRow& row, std::size_t piece, std::size_t windowSize) {
-  PieceSource source(view(row.input), piece);
+  PieceSource source(testing::view(row.input), piece);
   std::vector<std::uint8_t> buffer(windowSize);
   OctetWindow window(source, buffer);
   return row.read(window);
@@ -106,34 +102,38 @@ INSTANTIATE_TEST_SUITE_P(
         // Empty contents, definite and indefinite.
         BerRow{"empty", readSequence, hex("30 00"), "ok 0 at 2"},
         BerRow{"empty, indefinite", readSequence, hex("30 80 00 00"), "ok 0 at 4"},
-        BerRow{"definite", readSequence, der(0x30, cat({kInteger, kEmptyOctets})), "ok 2 at 7"},
+        BerRow{"definite", readSequence, testing::der(0x30, testing::cat({kInteger, kEmptyOctets})),
+               "ok 2 at 7"},
         // Indefinite lengths nested in the elements skipped, and definite ones inside them.
         BerRow{"nested indefinite lengths skipped", readSequence,
-               indefinite(0x30, cat({kInteger, indefinite(0x31, indefinite(0xA0, kEmptyOctets)),
-                                     kEmptyOctets})),
+               indefinite(0x30,
+                          testing::cat({kInteger, indefinite(0x31, indefinite(0xA0, kEmptyOctets)),
+                                        kEmptyOctets})),
                "ok 3 at 19"},
         BerRow{"indefinite inside definite inside indefinite", readSequence,
-               indefinite(0x30, der(0x31, indefinite(0x30, kInteger))), "ok 1 at 13"},
+               indefinite(0x30, testing::der(0x31, indefinite(0x30, kInteger))), "ok 1 at 13"},
         BerRow{"indefinite inside definite", readSequence,
-               der(0x30, cat({indefinite(0xA1, kInteger), kInteger})), "ok 2 at 12"},
+               testing::der(0x30, testing::cat({indefinite(0xA1, kInteger), kInteger})),
+               "ok 2 at 12"},
         // An end-of-contents with a length is an element like any other; the octets after the
         // SEQUENCE are not looked at.
         BerRow{"00 01 is no end-of-contents", readSequence, indefinite(0x30, hex("00 01 00")),
                "ok 1 at 7"},
-        BerRow{"octets after", readSequence, cat({hex("30 00"), kInteger}), "ok 0 at 2"},
+        BerRow{"octets after", readSequence, testing::cat({hex("30 00"), kInteger}), "ok 0 at 2"},
         // End-of-contents in the wrong place: missing, where a definite length ends, left open
         // at the end of what holds it, at the top where an element is due.
-        BerRow{"end-of-contents missing at the end", readSequence, cat({hex("30 80"), kInteger}),
-               "cut short at 5"},
+        BerRow{"end-of-contents missing at the end", readSequence,
+               testing::cat({hex("30 80"), kInteger}), "cut short at 5"},
         BerRow{"indefinite length left open inside a definite one", readSequence,
-               cat({der(0x30, cat({hex("31 80"), kInteger})), hex("00 00")}),
+               testing::cat({testing::der(0x30, testing::cat({hex("31 80"), kInteger})),
+                             hex("00 00")}),
                "malformed inside at 7"},
         BerRow{"end-of-contents where the SEQUENCE is due", readSequence, hex("00 00"),
                "malformed at 0"},
         BerRow{"an element after the one read, before the end-of-contents", readFirstOnly,
-               indefinite(0x30, cat({kInteger, kInteger})), "malformed at 5"},
+               indefinite(0x30, testing::cat({kInteger, kInteger})), "malformed at 5"},
         BerRow{"an element after the one read, before the definite end", readFirstOnly,
-               der(0x30, cat({kInteger, kInteger})), "malformed at 5"},
+               testing::der(0x30, testing::cat({kInteger, kInteger})), "malformed at 5"},
         // Elements that reach beyond what holds them, whether read or skipped; headers the
         // rules refuse.
         BerRow{"beyond the definite end", readSequence, hex("30 03 02 02 05 06"),
@@ -153,16 +153,18 @@ INSTANTIATE_TEST_SUITE_P(
 // read past its end.
 TEST(BerStreamReaderTest, EveryTruncationIsCutShort) {
   const std::vector<Octets> messages = {
-      indefinite(0x30, cat({kInteger, indefinite(0x31, indefinite(0xA0, kEmptyOctets)),
-                            der(0x30, indefinite(0x30, kInteger))})),
-      der(0x30, cat({indefinite(0xA1, kInteger), der(0x04, Octets(300, 0xEE))})),
+      indefinite(0x30, testing::cat({kInteger, indefinite(0x31, indefinite(0xA0, kEmptyOctets)),
+                                     testing::der(0x30, indefinite(0x30, kInteger))})),
+      testing::der(
+          0x30, testing::cat({indefinite(0xA1, kInteger), testing::der(0x04, Octets(300, 0xEE))})),
   };
   for (const Octets& message : messages) {
     ASSERT_EQ(readInPieces(BerRow{"whole", readSequence, message, ""}, 1, 64).substr(0, 3), "ok ");
     for (std::size_t cut = 0; cut < message.size(); ++cut) {
       const Octets prefix(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(cut));
       const std::string got = readInPieces(BerRow{"", readSequence, prefix, ""}, 2, 64);
-      SCOPED_TRACE("cut at " + std::to_string(cut) + ", input " + toHex(view(prefix)));
+      SCOPED_TRACE("cut at " + std::to_string(cut) + ", input " +
+                   testing::toHex(testing::view(prefix)));
       ASSERT_EQ(got.substr(0, 13), "cut short at ");
       EXPECT_LE(std::stoull(got.substr(13)), cut);
     }
@@ -196,10 +198,10 @@ class KeepingSink final : public OctetSink {
 };
 
 TEST(BerStreamReaderTest, PassesAndReadsWholeElements) {
-  const Octets certificate = der(0x30, Octets(100, 0x5A));
+  const Octets certificate = testing::der(0x30, Octets(100, 0x5A));
   const Octets oid = hex("06 03 2A 03 04");
-  const Octets input = cat({certificate, oid});
-  PieceSource source(view(input), 7);
+  const Octets input = testing::cat({certificate, oid});
+  PieceSource source(testing::view(input), 7);
   std::vector<std::uint8_t> buffer(16);
   OctetWindow window(source, buffer);
   BerStreamReader reader(window, "cut short");
@@ -224,8 +226,8 @@ TEST(BerStreamReaderTest, PassesAndReadsWholeElements) {
 TEST(BerStreamReaderTest, PassAndReadContentFailAsCutShort) {
   for (const bool pass : {true, false}) {
     const Octets input = pass ? hex("30 05 01 02") : hex("06 03 2A");
-    SCOPED_TRACE("input " + toHex(view(input)));
-    PieceSource source(view(input), 1);
+    SCOPED_TRACE("input " + testing::toHex(testing::view(input)));
+    PieceSource source(testing::view(input), 1);
     std::vector<std::uint8_t> buffer(16);
     OctetWindow window(source, buffer);
     BerStreamReader reader(window, "cut short");
@@ -246,8 +248,8 @@ TEST(BerStreamReaderTest, PassAndReadContentFailAsCutShort) {
 
 // An optional element that is absent moves nothing; one that is there is entered and read.
 TEST(BerStreamReaderTest, ReadsAnOptionalElementOnlyWhenThere) {
-  const Octets input = der(0x30, cat({der(0xA1, kInteger), kInteger}));
-  PieceSource source(view(input), 1);
+  const Octets input = testing::der(0x30, testing::cat({testing::der(0xA1, kInteger), kInteger}));
+  PieceSource source(testing::view(input), 1);
   std::vector<std::uint8_t> buffer(16);
   OctetWindow window(source, buffer);
   BerStreamReader reader(window, "cut short");
@@ -277,7 +279,7 @@ TEST(BerStreamReaderTest, ReadsAnOptionalElementOnlyWhenThere) {
 // The source's failure has no offset.
 TEST(BerStreamReaderTest, FailsWithTheSourcesFailure) {
   const Octets input = indefinite(0x30, kInteger);
-  PieceSource source(view(input), 1, 3);
+  PieceSource source(testing::view(input), 1, 3);
   std::vector<std::uint8_t> buffer(16);
   OctetWindow window(source, buffer);
   EXPECT_EQ(readSequence(window), "read bundle: Input/output error");
