@@ -28,6 +28,10 @@ enum class FolderCreation {
 // "rename FROM to TO: REASON".
 [[nodiscard]] Check replaceFile(const std::string& from, const std::string& to);
 
+// The folder that holds the entry at path, as this system writes paths (folderOf in
+// basics/path_folder.h): "a/" for "a/b", "." for a bare name.
+[[nodiscard]] std::string folderHolding(const std::string& path);
+
 // Removes the file at path. Fails with "remove PATH: REASON".
 [[nodiscard]] Check removeFile(const std::string& path);
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "basics/path_folder.h"
 #include "platform/file_failure.h"
 #include "platform/folders.h"
 
@@ -52,6 +53,10 @@ Check renameEntry(const std::string& from, const std::string& to) {
 Check replaceFile(const std::string& from, const std::string& to) {
   // rename(2) replaces the file at to atomically.
   return renameEntry(from, to);
+}
+
+std::string folderHolding(const std::string& path) {
+  return folderOf(path, PathStyle::kPosix);
 }
 
 Check removeFile(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "basics/path_folder.h"
 #include "platform/file_failure.h"
 #include "platform/folders.h"
 #include "platform/wide_path.h"
@@ -69,6 +70,10 @@ Check replaceFile(const std::string& from, const std::string& to) {
     return {};
   }
   return Failure("rename " + from + " to " + to + ": " + lastWindowsErrorText());
+}
+
+std::string folderHolding(const std::string& path) {
+  return folderOf(path, PathStyle::kWindows);
 }
 
 Check removeFile(const std::string& path) {

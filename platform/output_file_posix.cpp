@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "basics/path_folder.h"
 #include "platform/file_failure.h"
 #include "platform/output_file.h"
 
@@ -58,11 +59,10 @@ Result<OutputFile> findOutputFile(const std::string& file) {
       return fileFailure("create", file.c_str(), std::strerror(errno));
     }
     // A relative target names a path from the folder that holds the link.
-    const std::size_t slash = path.find_last_of('/');
-    if (target.empty() || target.front() == '/' || slash == std::string::npos) {
+    if (target.empty() || target.front() == '/') {
       path = target;
     } else {
-      path = path.substr(0, slash + 1) + target;
+      path = std::string(folderPartOf(path, PathStyle::kPosix)) + target;
     }
   }
 }

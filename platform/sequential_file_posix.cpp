@@ -118,8 +118,7 @@ Check SequentialOutput::flushToDisk() {
   if (!syncDescriptor(descriptorOf(handle_))) {
     return fileFailure("sync", path_.c_str(), std::strerror(errno));
   }
-  const std::size_t slash = path_.rfind('/');
-  return syncFolder(slash == std::string::npos ? "." : path_.substr(0, slash + 1));
+  return syncFolder(folderHolding(path_));
 }
 
 Check SequentialOutput::flushToDisk(std::span<SequentialOutput> files) {
