@@ -7,6 +7,7 @@
 
 #include "basics/result.h"
 #include "gathering/certificate_sink.h"
+#include "platform/replacing_file.h"
 #include "platform/sequential_file.h"
 
 namespace certlist {
@@ -40,12 +41,14 @@ class GatherOutput final : public CertificateSink {
   void discard();
 
  private:
-  GatherOutput(SequentialOutput output, std::string partial, std::string file);
+  explicit GatherOutput(SequentialOutput into);
+  explicit GatherOutput(ReplacingFile replacing);
+  [[nodiscard]] Check write(Bytes octets);
   [[nodiscard]] Check flush();
 
-  std::optional<SequentialOutput> output_;
-  std::string partial_;  // empty when written as the certificates come
-  std::string file_;     // symbolic links followed
+  // One of the two: FILE written as it is (standard output, a device, a FIFO), or replaced.
+  std::optional<SequentialOutput> into_;
+  std::optional<ReplacingFile> replacing_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t buffered_ = 0;
 };

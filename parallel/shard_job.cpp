@@ -8,7 +8,7 @@
 #include "platform/file_identity.h"
 #include "platform/folders.h"
 #include "platform/input_file.h"
-#include "platform/sequential_file.h"
+#include "platform/replacing_file.h"
 #include "platform/sha256.h"
 #include "platform/standard_streams.h"
 
@@ -17,14 +17,13 @@ namespace certlist {
 namespace {
 
 constexpr const char* kShardFile = "cert.der";
-constexpr const char* kPartialSuffix = ".partial";
 constexpr const char* kShardCutShort = "the shard here is not the one the run was given";
 constexpr std::string_view kCertlistPanic = "panic: ";
 constexpr std::size_t kQuotedReport = 200;
 
 // ": " and the report's first line, at most 200 octets of it; nothing for an empty report.
 std::string firstLineOf(Bytes report) {
-  std::string_view text(reinterpret_cast<const char*>(report.data()), report.size());
+  std::string_view text = asText(report);
   text = text.substr(0, std::min(text.find('\n'), kQuotedReport));
   return text.empty() ? "" : ": " + std::string(text);
 }
@@ -44,22 +43,16 @@ std::string sizeOf(const std::string& identity) {
 // certlist's report of a listing it could not write (a full disk here), or no report at all where
 // even that could not be written: no verdict on the shard, a failure of this machine's.
 bool reportIsOfThisMachine(Bytes report) {
-  const std::string_view text(reinterpret_cast<const char*>(report.data()), report.size());
+  const std::string_view text = asText(report);
   return !text.starts_with(kCertlistPanic) || text.substr(std::string_view(kCertlistPanic).size())
                                                   .starts_with(kWriteStandardOutputFailed);
 }
 
 Check writeVerdict(const std::string& runFolder, const ShardVerdict& verdict) {
   const std::string path = runFolder + "/" + kVerdictFile;
-  const std::string partial = path + kPartialSuffix;
-  auto file = SequentialOutput::create(partial);
-  if (!file.ok()) return std::move(file.failure());
-  const std::string text = verdictText(verdict);
-  const Bytes octets(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  if (Check written = file.value().write(octets); !written.ok()) return written;
-  if (Check closed = file.value().close(); !closed.ok()) return closed;
-  // One step: a verdict cut short is never read as one.
-  return renameEntry(partial, path);
+  // One rename: a verdict cut short is never read as one. Not flushed: a verdict a power loss
+  // takes back, or empties, no longer reads as one, and the shard is listed again.
+  return replaceWithText(path, path + kPartialSuffix, verdictText(verdict), Replacement::kAtomic);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/replacing_file.h"
 
 namespace certlist {
 
@@ -9,7 +10,6 @@ namespace {
 
 constexpr const char* kShardFile = "cert.der";
 constexpr const char* kPartialPrefix = ".";
-constexpr const char* kPartialSuffix = ".partial";
 constexpr const char* kNotEmpty = ": not empty: a split goes into a new or empty folder";
 
 // When finished shards are flushed and renamed: the count bounds the files held open, the
@@ -92,28 +92,12 @@ Check ShardFolder::settleFinishedShards() {
 
 Check ShardFolder::writeManifest(const SplitTotals& totals, const std::string& bundle) {
   if (Check settled = settleFinishedShards(); !settled.ok()) return settled;
-  const std::string partial = pathOf(partialName(kManifestName));
-  auto file = [&partial] {
-    const InterruptLock lock;
-    auto created = SequentialOutput::create(partial);
-    if (created.ok()) lock.add(partial, PartialEntry::kFile);
-    return created;
-  }();
-  if (!file.ok()) return std::move(file.failure());
-  const std::string text = manifestText(ShardManifest{bundle, totals.octets, finished_});
-  const Bytes octets(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  if (Check written = file.value().write(octets); !written.ok()) return written;
-  // Syncs the folder too: the shards' renames reach the storage device before the manifest
-  // can say they are all there.
-  if (Check flushed = file.value().flushToDisk(); !flushed.ok()) return flushed;
-  if (Check closed = file.value().close(); !closed.ok()) return closed;
-  {
-    const InterruptLock lock;
-    if (Check renamed = renameEntry(partial, pathOf(kManifestName)); !renamed.ok()) return renamed;
-    lock.forget(partial);
-  }
-  // A split that reported success survives a power loss.
-  return syncFolder(folder_);
+  // Durable: its flush syncs the folder too, so the shards' renames reach the storage device
+  // before the manifest can say they are all there, and a split that reported success survives
+  // a power loss.
+  return replaceWithText(pathOf(kManifestName), pathOf(partialName(kManifestName)),
+                         manifestText(ShardManifest{bundle, totals.octets, finished_}),
+                         Replacement::kDurable);
 }
 
 }  // namespace certlist
