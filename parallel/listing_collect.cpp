@@ -21,23 +21,32 @@ constexpr const char* kJobPrefix = "certlist-shards: shard ";
 constexpr const char* kPanic = "panic: ";
 constexpr std::size_t kCopyBuffer = std::size_t{1} << 20;
 
-std::string fileText(const std::string& path) {
-  auto text = readWholeFile(path.c_str());
-  if (!text.ok()) return {};
-  const Bytes octets = text.value().bytes();
-  return {reinterpret_cast<const char*>(octets.data()), octets.size()};
+// A record the run left; one it did not leave reads as empty.
+std::string recordText(const std::string& path) {
+  auto text = readFileText(path);
+  return text.ok() ? std::move(text.value()) : std::string();
 }
 
 std::string machineName(const std::string& host) {
   return host == kThisMachine ? "this machine" : host;
 }
 
-// The last try of each shard, by name, over every call.
-std::map<std::string, JobTry> lastTries(const RunRecords& records) {
-  std::map<std::string, JobTry> last;
+// What the job logs tell, each read once.
+struct RunTries {
+  std::map<std::string, JobTry> last;  // the last try of each shard, by name, over every call
+  std::set<std::string> notReached;    // the machines ssh could not reach
+};
+
+RunTries readTries(const RunRecords& records) {
+  RunTries tries;
+  const auto noteReach = [&tries](const JobTry& attempt) {
+    if (attempt.exitValue == kSshFailed && attempt.host != kThisMachine) {
+      tries.notReached.insert(attempt.host);
+    }
+  };
   for (const EngineCall& call : records.calls) {
     std::vector<std::string> names;
-    const std::string list = fileText(call.shardList);
+    const std::string list = recordText(call.shardList);
     for (std::size_t at = 0; at < list.size();) {
       std::size_t end = list.find('\n', at);
       if (end == std::string::npos) end = list.size();
@@ -45,13 +54,17 @@ std::map<std::string, JobTry> lastTries(const RunRecords& records) {
       names.push_back(line.substr(0, line.find('\t')));
       at = end + 1;
     }
-    for (const JobTry& attempt : readJobLog(fileText(call.jobLog))) {
+    for (const JobTry& attempt : readJobLog(recordText(call.jobLog))) {
       if (attempt.sequence >= 1 && attempt.sequence <= names.size()) {
-        last[names[attempt.sequence - 1]] = attempt;
+        tries.last[names[attempt.sequence - 1]] = attempt;
       }
+      noteReach(attempt);
     }
   }
-  return last;
+  if (!records.machines.empty()) {
+    for (const JobTry& attempt : readJobLog(recordText(records.machines))) noteReach(attempt);
+  }
+  return tries;
 }
 
 // Why a try left no verdict, from how it ended.
@@ -77,7 +90,7 @@ std::string tryText(const JobTry& attempt) {
 
 // What the jobs said of shard name, a line each.
 std::string jobLines(const RunRecords& records, const std::string& name) {
-  const std::string said = fileText(records.jobMessages);
+  const std::string said = recordText(records.jobMessages);
   const std::string prefix = kJobPrefix + name + " ";
   std::string lines;
   for (std::size_t at = 0; at < said.size();) {
@@ -108,18 +121,7 @@ int noVerdict(const RunRecords& records, const std::string& name,
   return kRunOwnFailure;
 }
 
-void warnOfMachinesNotReached(const RunRecords& records) {
-  std::set<std::string> hosts;
-  std::vector<std::string> logs{records.machines};
-  for (const EngineCall& call : records.calls) logs.push_back(call.jobLog);
-  for (const std::string& log : logs) {
-    if (log.empty()) continue;
-    for (const JobTry& attempt : readJobLog(fileText(log))) {
-      if (attempt.exitValue == kSshFailed && attempt.host != kThisMachine) {
-        hosts.insert(attempt.host);
-      }
-    }
-  }
+void warnOfMachinesNotReached(const std::set<std::string>& hosts) {
   for (const std::string& host : hosts) {
     writeStandardError(std::string(kProgram) + "warning: " + host +
                        " could not be reached (ssh ended with status 255); its shards were "
@@ -152,7 +154,7 @@ int writeListings(const ShardPlan& plan, const RunRecords& records) {
 }  // namespace
 
 int collectListing(const ShardPlan& plan, const RunRecords& records) {
-  const auto tries = lastTries(records);
+  const RunTries tries = readTries(records);
   std::uint64_t firstIndex = 0;
   std::uint64_t firstOffset = 0;
   for (std::uint64_t index = 0; index < plan.shards.size(); ++index) {
@@ -166,17 +168,17 @@ int collectListing(const ShardPlan& plan, const RunRecords& records) {
                           ": its listing or report is not as it was written, or the shard "
                           "changed (while the run went on)");
       }
-      return noVerdict(records, name, tries);
+      return noVerdict(records, name, tries.last);
     }
     if (verdict->status == kCertlistFailed) {
-      const std::string report = fileText(runFolderOf(records.results, name) + "/" + kReportFile);
+      const std::string report = recordText(runFolderOf(records.results, name) + "/" + kReportFile);
       writeStandardError(reportInBundle(report, firstIndex, firstOffset));
       return kRunCertificateFailed;
     }
     firstIndex += plan.manifest.shards[index].certificates;
     firstOffset += plan.manifest.shards[index].octets;
   }
-  warnOfMachinesNotReached(records);
+  warnOfMachinesNotReached(tries.notReached);
   return writeListings(plan, records);
 }
 

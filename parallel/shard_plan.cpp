@@ -34,10 +34,9 @@ bool heldAsWritten(const std::string& path, const HeldFile& written, bool checkF
 Result<ShardPlan> readShardPlan(const std::string& folder) {
   const std::string manifestPath = folder + "/" + kManifestName;
   if (!fileIdentity(manifestPath).ok()) return Failure(folder + kNoManifest);
-  auto text = readWholeFile(manifestPath.c_str());
+  auto text = readFileText(manifestPath);
   if (!text.ok()) return std::move(text.failure());
-  const Bytes octets = text.value().bytes();
-  auto manifest = parseManifest({reinterpret_cast<const char*>(octets.data()), octets.size()});
+  auto manifest = parseManifest(text.value());
   if (!manifest.ok()) return Failure(manifestPath + ": " + manifest.failure().text);
 
   ShardPlan plan{folder, std::move(manifest.value()), {}};
@@ -76,10 +75,9 @@ std::optional<ShardVerdict> heldVerdict(const ShardPlan& plan, const std::string
   const std::string run = runFolderOf(results, shardName(index));
   const std::string path = run + "/" + kVerdictFile;
   if (!fileIdentity(path).ok()) return std::nullopt;
-  auto text = readWholeFile(path.c_str());
+  auto text = readFileText(path);
   if (!text.ok()) return std::nullopt;
-  const Bytes octets = text.value().bytes();
-  auto verdict = parseVerdict({reinterpret_cast<const char*>(octets.data()), octets.size()});
+  auto verdict = parseVerdict(text.value());
   if (!verdict.ok() || verdict.value().shard != identityText(plan.shards[index])) {
     return std::nullopt;
   }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "basics/bytes.h"
 #include "basics/result.h"
@@ -48,5 +50,13 @@ class InputBytes {
 Result<InputBytes> readWholeFile(const char* path);
 
 inline constexpr const char* kFileChangedWhileRead = "file changed while being read";
+
+// The whole file at path as a text, its octets as they stand: a small record such as a manifest
+// or a log. Fails as readWholeFile does.
+[[nodiscard]] inline Result<std::string> readFileText(const std::string& path) {
+  auto read = readWholeFile(path.c_str());
+  if (!read.ok()) return std::move(read.failure());
+  return std::string(asText(read.value().bytes()));
+}
 
 }  // namespace certlist

@@ -49,6 +49,10 @@ TEST(InputFile, ReadsARegularFileWhole) {
     const auto read = readWholeFile((directory.path() / "cert.der").c_str());
     ASSERT_TRUE(read.ok()) << read.failure().text;
     EXPECT_TRUE(contentOf(read) == row.content);
+    // As a text too, zero octets and all.
+    const auto text = readFileText((directory.path() / "cert.der").string());
+    ASSERT_TRUE(text.ok()) << text.failure().text;
+    EXPECT_TRUE(text.value() == std::string(row.content.begin(), row.content.end()));
   }
 }
 
@@ -84,6 +88,9 @@ TEST(InputFile, NamesTheOperationThePathAndTheReason) {
     const auto read = readWholeFile(path.c_str());
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.failure().text, row.operation + " " + path.string() + ": " + row.reason);
+    const auto text = readFileText(path.string());
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.failure().text, read.failure().text);
   }
 }
 
