@@ -84,22 +84,24 @@ stand_in() {
   chmod +x "$1/certlist"
 }
 
-# interrupt LABEL SIGNAL FLAG PREFIX COMMAND...: COMMAND, a run of the runner whose jobs raise
-# the flag file FLAG and then wait at a gate that does not open while the run lasts, ended by
-# SIGNAL once a job has raised FLAG; its outcome in PREFIX.out, PREFIX.err and PREFIX.status.
-# Job control gives the run a process group of its own, where SIGINT is not ignored as it is
-# for a background job without. One check: a job started, and the run ended by SIGNAL without
-# waiting for its jobs (which would be for ever: after two minutes it is killed).
+# interrupt LABEL SIGNAL FLAG JOBS PREFIX COMMAND...: COMMAND, a run of the runner with JOBS
+# jobs at a time, each of which adds a line to the flag file FLAG and then waits at a gate that
+# does not open while the run lasts, ended by SIGNAL once FLAG holds JOBS lines: every job
+# slot taken, GNU parallel is starting no job (one it is starting when told to stop may escape
+# it). The outcome in PREFIX.out, PREFIX.err and PREFIX.status. Job control gives the run a
+# process group of its own, where SIGINT is not ignored as it is for a background job
+# without. One check: the jobs started, and the run ended by SIGNAL without waiting for them
+# (which would be for ever: after two minutes it is killed).
 interrupt() {
-  local label=$1 signal=$2 flag=$3 prefix=$4 run status=0
-  shift 4
+  local label=$1 signal=$2 flag=$3 jobs=$4 prefix=$5 run status=0
+  shift 5
   rm -f -- "$flag"
   set -m
   "$@" >"$prefix.out" 2>"$prefix.err" </dev/null &
   run=$!
   set +m
   checks=$((checks + 1))
-  wait_for_flag "$flag" || fail "$label: no job of the run started"
+  wait_for_flag "$flag" "$jobs" || fail "$label: not all $jobs jobs of the run started"
   kill -s "$signal" "$run"
   if ! wait_for_end "$run"; then
     fail "$label: the run waited for its jobs at their gate"

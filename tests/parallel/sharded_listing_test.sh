@@ -17,7 +17,7 @@
 #   tests/parallel/sharded_listing_test.sh BUILD_DIR MAKE_WORKLOAD [--sanitized]
 #
 # BUILD_DIR holds certlist, certlist-split and certlist-parallel; MAKE_WORKLOAD is
-# bench/make_workload built. Needs GNU parallel and perl. --sanitized (a build under the
+# tests/fixtures/make_workload built. Needs GNU parallel and perl. --sanitized (a build under the
 # sanitizers, where each certlist start costs several times more) generates 600 certificates
 # instead of 3,000.
 set -euo pipefail
@@ -212,52 +212,51 @@ fi
 # --- Refusals: usage, incomplete splits, infrastructure ------------------------------------------
 
 step "refusals"
-incomplete="$work/incomplete"
-cp -r "$kept" "$incomplete"
-rm "$incomplete/shards"
-sharded "$incomplete"
-expect_runner_refused "folder without a manifest" \
-  "certlist-parallel: $incomplete: not a complete split (no shards manifest)"
-mkdir "$work/empty folder"
-sharded "$work/empty folder"
-expect_runner_refused "empty folder" \
-  "certlist-parallel: $work/empty folder: not a complete split (no shards manifest)"
+# Damaged copies of the kept shards: what is done in the copy, then the runner's first line
+# (DIR stands for the copy).
+damaged_copies=(
+  "folder without a manifest|rm shards|DIR: not a complete split (no shards manifest)"
+  "empty folder|rm -r -- ./*|DIR: not a complete split (no shards manifest)"
+  "a shard missing|rm -r 000000000002|DIR: shard 000000000002 is missing *"
+  "a shard grown|printf x >>000000000001/cert.der|DIR: shard 000000000001 holds * octets, the manifest says *"
+  "a manifest cut short|sed -i '4,\$d' shards|DIR/shards: not a shards manifest: line 4"
+  "a manifest of an earlier split|printf 'certlist shards\ncount 3\noctets 5000\n' >shards|DIR/shards: a shards manifest of an earlier certlist-split, *"
+)
+for row in "${damaged_copies[@]}"; do
+  IFS='|' read -r label damage expected <<<"$row"
+  copy="$work/copy, $label"
+  cp -r "$kept" "$copy"
+  (cd "$copy" && eval "$damage")
+  sharded "$copy"
+  expect_runner_refused "$label" "certlist-parallel: ${expected//DIR/"$copy"}"
+done
 
-cp -r "$kept" "$incomplete-2"
-rm -r "$incomplete-2/000000000002"
-sharded "$incomplete-2"
-expect_runner_refused "a shard missing" "certlist-parallel: $incomplete-2: shard 000000000002 is missing *"
-cp -r "$kept" "$incomplete-3"
-printf 'x' >>"$incomplete-3/000000000001/cert.der"
-sharded "$incomplete-3"
-expect_runner_refused "a shard grown" \
-  "certlist-parallel: $incomplete-3: shard 000000000001 holds * octets, the manifest says *"
-cp -r "$kept" "$incomplete-4"
-head -n 3 "$kept/shards" >"$incomplete-4/shards"
-sharded "$incomplete-4"
-expect_runner_refused "a manifest cut short" \
-  "certlist-parallel: $incomplete-4/shards: not a shards manifest: line 4"
-cp -r "$kept" "$incomplete-5"
-printf 'certlist shards\ncount 3\noctets 5000\n' >"$incomplete-5/shards"
-sharded "$incomplete-5"
-expect_runner_refused "a manifest of an earlier split" \
-  "certlist-parallel: $incomplete-5/shards: a shards manifest of an earlier certlist-split, *"
+# Usage: the arguments (BUNDLE stands for a bundle, KEPT for the kept shards), then the
+# runner's first line.
+usage_refusals=(
+  "--jobs 0 BUNDLE|--jobs: not a positive number of jobs: 0"
+  "--jobs 50% BUNDLE|--jobs: not a positive number of jobs: 50%"
+  "--jobs|--jobs needs a value"
+  "|expected one BUNDLE or DIR, got 0"
+  "BUNDLE BUNDLE|expected one BUNDLE or DIR, got 2"
+  "--frobnicate BUNDLE|unknown option: --frobnicate"
+  "--shard-size 1K KEPT|--shard-size and --keep-shards apply to a BUNDLE*"
+)
+for row in "${usage_refusals[@]}"; do
+  IFS='|' read -r words expected <<<"$row"
+  read -ra words_given <<<"$words"
+  arguments=()
+  for word in "${words_given[@]}"; do
+    case $word in
+      BUNDLE) arguments+=("$bundles/example.der") ;;
+      KEPT) arguments+=("$kept") ;;
+      *) arguments+=("$word") ;;
+    esac
+  done
+  sharded "${arguments[@]}"
+  expect_runner_refused "arguments \"$words\"" "certlist-parallel: $expected"
+done
 
-sharded --jobs 0 "$bundles/example.der"
-expect_runner_refused "--jobs 0" "certlist-parallel: --jobs: not a positive number of jobs: 0"
-sharded --jobs 50% "$bundles/example.der"
-expect_runner_refused "--jobs 50%" "certlist-parallel: --jobs: not a positive number of jobs: 50%"
-sharded --jobs
-expect_runner_refused "--jobs without a value" "certlist-parallel: --jobs needs a value"
-sharded
-expect_runner_refused "no bundle" "certlist-parallel: expected one BUNDLE or DIR, got 0"
-sharded "$bundles/example.der" "$bundles/example.der"
-expect_runner_refused "two bundles" "certlist-parallel: expected one BUNDLE or DIR, got 2"
-sharded --frobnicate "$bundles/example.der"
-expect_runner_refused "an unknown option" "certlist-parallel: unknown option: --frobnicate"
-sharded --shard-size 1K "$kept"
-expect_runner_refused "a shard size for a folder of shards" \
-  "certlist-parallel: --shard-size and --keep-shards apply to a BUNDLE*"
 sharded "$work/no such bundle"
 expect_runner_refused "no such bundle" \
   "certlist-parallel: could not split $work/no such bundle into shards (certlist-split ended *"
@@ -266,67 +265,66 @@ expect_runner_refused "no such bundle" \
 # Kept shards of another bundle are not taken for this one's, nor those of this bundle once it
 # changed, even where its size stays; a folder that is not empty and holds no split is not split
 # into.
-another_bundle_refused="certlist-parallel: $kept holds the shards of another bundle, or of this one before it changed: *"
-sharded --keep-shards "$kept" "$bundles/example.der"
-expect_runner_refused "kept shards of another bundle" "$another_bundle_refused"
 perl "$broken_bundle" printable 6 "$bundles/thirteen.der" "$bundles/same-size.der"
 [[ $(stat -c %s "$bundles/same-size.der") == $(stat -c %s "$bundles/thirteen.der") ]] ||
   give_up "the bundle of the same size is not of the same size"
-sharded --keep-shards "$kept" "$bundles/same-size.der"
-expect_runner_refused "kept shards of another bundle of the same size" "$another_bundle_refused"
 cp -p "$bundles/thirteen.der" "$bundles/copy.der"
-sharded --keep-shards "$kept" "$bundles/copy.der"
-expect_runner_refused "kept shards, a copy of their bundle" "$another_bundle_refused"
+for row in "another bundle|example" "another bundle of the same size|same-size" \
+  "a copy of their bundle|copy"; do
+  IFS='|' read -r label name <<<"$row"
+  sharded --keep-shards "$kept" "$bundles/$name.der"
+  expect_runner_refused "kept shards, $label" \
+    "certlist-parallel: $kept holds the shards of another bundle, or of this one before it changed: *"
+done
 mkdir "$work/not empty" && : >"$work/not empty/a file"
 sharded --keep-shards "$work/not empty" "$bundles/example.der"
 expect_runner_refused "kept shards into a folder that is not empty" "certlist-parallel: could not split *"
 
-# A runner beside stand-ins for certlist: none at all, one killed by a signal in one shard, one
-# that exits with a status certlist never gives.
+# A runner beside a stand-in for certlist, in a folder of its own for each, so that no case
+# depends on what another left there: none at all, ones that fail as certlist never does, one
+# that damages a held listing, one that logs the shards it lists, one killed once, one that
+# holds its shards.
 stand_ins=$work/stand-ins
 mkdir "$stand_ins"
-# The helper a copy too: its job runs the certlist beside its own file.
-cp "$runner" "$splitter" "$helper" "$stand_ins/"
+# sharded_with_stand_in NAME ARGUMENT...: the runner beside stand-in NAME with these arguments,
+# its outcome in $work/sharded.*.
 sharded_with_stand_in() {
-  PATH=/usr/bin:/bin outcome "$work/sharded" "$stand_ins/certlist-parallel" "$@"
+  PATH=/usr/bin:/bin outcome "$work/sharded" "$stand_ins/$1/certlist-parallel" "${@:2}"
 }
+
 if PATH=/usr/bin:/bin command -v certlist >/dev/null; then
   echo "not checked: no certlist (one is installed on PATH)"
 else
-  sharded_with_stand_in "$bundles/thirteen.der"
+  beside_runner "$stand_ins/no certlist"
+  sharded_with_stand_in "no certlist" "$bundles/thirteen.der"
   expect_runner_refused "no certlist" \
     "certlist-parallel: certlist not found beside certlist-parallel or on PATH"
 fi
-cat >"$stand_ins/certlist" <<'EOF'
-#!/bin/sh
-# Killed in the second shard, as by the kernel's OOM killer; the others list nothing.
-case $PWD in */000000000001) kill -KILL $$ ;; esac
-exit 0
-EOF
-chmod +x "$stand_ins/certlist"
-# The first line names the shard and the machine, the job's own line what became of certlist.
-sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
-expect_runner_refused "certlist killed" \
-  "certlist-parallel: shard 000000000001 could not be listed: its job on this machine failed *"
-[[ $(sed -n 2p "$work/sharded.err") == "certlist-shards: shard 000000000001 on "*": "*"certlist was ended by signal 9" ]] ||
-  fail "certlist killed: the job's message does not follow: $(sed -n 2p "$work/sharded.err")"
-printf '#!/bin/sh\nexit 3\n' >"$stand_ins/certlist"
-sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
-expect_runner_refused "certlist ends with 3" \
-  "certlist-parallel: shard 000000000000 could not be listed: its job on this machine failed *"
-[[ $(sed -n 2p "$work/sharded.err") == *"certlist ended with status 3" ]] ||
-  fail "certlist ends with 3: the job's message does not follow: $(sed -n 2p "$work/sharded.err")"
-printf 'not a program\n' >"$stand_ins/certlist"
-sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
-expect_runner_refused "certlist that cannot run" \
-  "certlist-parallel: shard 000000000000 could not be listed: *"
-[[ $(sed -n 2p "$work/sharded.err") == *"certlist ended with status 127: "*"not found" ]] ||
-  fail "certlist that cannot run: the shell's message does not follow: $(sed -n 2p "$work/sharded.err")"
+
+# Stand-ins that fail as certlist never does: killed by a signal in the second shard (as by the
+# kernel's OOM killer; the others list nothing), a status certlist never gives, a file that is
+# no program. The runner's first line names the shard and the machine; the job's own line, the
+# second, says what became of certlist. Each row: the case, the stand-in's text, the two lines.
+# shellcheck disable=SC2016 # the stand-in's own expansions
+failing_stand_ins=(
+  'certlist killed|#!/bin/sh\ncase $PWD in */000000000001) kill -KILL $$ ;; esac\nexit 0\n|shard 000000000001 could not be listed: its job on this machine failed *|certlist-shards: shard 000000000001 on *: *certlist was ended by signal 9'
+  'certlist ends with 3|#!/bin/sh\nexit 3\n|shard 000000000000 could not be listed: its job on this machine failed *|*certlist ended with status 3'
+  'certlist that cannot run|not a program\n|shard 000000000000 could not be listed: *|*certlist ended with status 127: *not found'
+)
+for row in "${failing_stand_ins[@]}"; do
+  IFS='|' read -r label text first second <<<"$row"
+  printf '%b' "$text" | stand_in "$stand_ins/$label"
+  sharded_with_stand_in "$label" --shard-size 2K "$bundles/thirteen.der"
+  expect_runner_refused "$label" "certlist-parallel: $first"
+  # shellcheck disable=SC2053 # the expected line is a pattern
+  [[ $(sed -n 2p "$work/sharded.err") == $second ]] ||
+    fail "$label: the job's line does not follow: $(sed -n 2p "$work/sharded.err")"
+done
 
 # A held listing that cannot be read as it was written is a failure of the run, not a shorter
 # listing: a certlist beside the runner damages the first shard's listing while the last shard
 # runs (one job at a time), after which no octet may go out.
-cat >"$stand_ins/certlist" <<EOF
+stand_in "$stand_ins/damaging" <<EOF
 #!/bin/sh
 case \$PWD in
   */000000000005)
@@ -341,25 +339,32 @@ case \$PWD in
 esac
 exec "$certlist"
 EOF
-chmod +x "$stand_ins/certlist"
 for damage in removed folder shortened unreadable; do
   if [[ $damage == unreadable ]] && (($(id -u) == 0)); then
     echo "not checked: a listing made unreadable (root reads it all the same)"
     continue
   fi
-  DAMAGE=$damage sharded_with_stand_in --jobs 1 --shard-size 2K "$bundles/thirteen.der"
+  DAMAGE=$damage sharded_with_stand_in damaging --jobs 1 --shard-size 2K "$bundles/thirteen.der"
   expect_runner_refused "held listing $damage" "certlist-parallel: shard 000000000000: its listing *"
 done
 
 step "held verdicts, resumed runs, tries again"
-# A certlist beside the runner that logs the shard it lists, taking SLOW seconds first.
-cat >"$stand_ins/certlist" <<EOF
+# Jobs that hold wait at this gate, which no run sees open.
+held_gate=$work/held-gate
+mkfifo "$held_gate"
+# A job the runner failed to end goes on when the test ends.
+at_exit "open_gate $(printf %q "$held_gate")"
+# A certlist beside the runner that logs the shard it lists; at the shard named HOLD it raises
+# the flag $work/held-shard and waits at the gate.
+stand_in "$stand_ins/logging" <<EOF
 #!/bin/sh
 echo "\${PWD##*/}" >>"$work/runs.log"
-[ -z "\$SLOW" ] || sleep "\$SLOW"
+if [ "\${PWD##*/}" = "\$HOLD" ]; then
+  echo "\${PWD##*/}" >>"$work/held-shard"
+  read go <"$held_gate"
+fi
 exec "$certlist"
 EOF
-chmod +x "$stand_ins/certlist"
 # runs: the shards listed since the last call, one name a line, sorted.
 runs() {
   LC_ALL=C sort -- "$work/runs.log"
@@ -369,27 +374,17 @@ runs() {
 # held FOLDER: the shards with a held record.
 held() { (cd "$1/results" && find . -mindepth 2 -name verdict | sed 's|^\./||; s|\.run/verdict$||' | LC_ALL=C sort); }
 
-# Terminated after a few shards (one at a time, a third of a second each), then the same
-# command again: the listing of one run, and no shard listed twice. Once more: nothing listed.
+# Terminated while the fourth shard runs (one at a time), then the same command again: the
+# listing of one run, and no shard listed twice. Once more: nothing listed.
 resumed="$work/resumed shards"
 one_run "$bundles/thirteen.der" "$work/one"
-set -m
-SLOW=0.3 PATH=/usr/bin:/bin "$stand_ins/certlist-parallel" --jobs 1 --keep-shards "$resumed" \
-  --shard-size 1K "$bundles/thirteen.der" >/dev/null 2>&1 &
-pid=$!
-for ((tries = 0; tries < 200; tries++)); do
-  (($(find "$resumed/results" -name verdict 2>/dev/null | wc -l) < 3)) || break
-  sleep 0.05
-done
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-set +m
-checks=$((checks + 1))
-((status == 143)) || fail "terminated run: status $status"
+interrupt "terminated run" TERM "$work/held-shard" 1 "$work/sharded" \
+  env HOLD=000000000003 PATH=/usr/bin:/bin "$stand_ins/logging/certlist-parallel" --jobs 1 \
+  --keep-shards "$resumed" --shard-size 1K "$bundles/thirteen.der"
 listed_before=$(held "$resumed")
 : >"$work/runs.log"
-sharded_with_stand_in --jobs 1 --keep-shards "$resumed" --shard-size 1K "$bundles/thirteen.der"
+sharded_with_stand_in logging --jobs 1 --keep-shards "$resumed" --shard-size 1K \
+  "$bundles/thirteen.der"
 expect_as_one_run "thirteen, resumed after SIGTERM"
 listed_again=$(comm -12 <(echo "$listed_before") <(runs))
 checks=$((checks + 1))
@@ -397,7 +392,7 @@ checks=$((checks + 1))
   fail "resumed run: held before: $listed_before; listed again: $listed_again"
 [[ $(held "$resumed") == "$(seq -f '%012.0f' 0 8)" ]] ||
   fail "resumed run: not every shard's verdict is held: $(held "$resumed" | tr '\n' ' ')"
-sharded_with_stand_in --keep-shards "$resumed" "$bundles/thirteen.der"
+sharded_with_stand_in logging --keep-shards "$resumed" "$bundles/thirteen.der"
 expect_as_one_run "thirteen, the same command once more"
 checks=$((checks + 1))
 [[ -z $(runs) ]] || fail "a run with every verdict held listed shards again"
@@ -411,7 +406,7 @@ head -c 5 results/000000000005.run/verdict >results/verdict.part
 mv results/verdict.part results/000000000005.run/verdict
 cp 000000000007/cert.der shard.new && mv shard.new 000000000007/cert.der
 cd - >/dev/null
-sharded_with_stand_in "$resumed"
+sharded_with_stand_in logging "$resumed"
 expect_as_one_run "thirteen, held verdicts tampered with"
 checks=$((checks + 1))
 [[ $(runs | tr '\n' ' ') == "000000000001 000000000003 000000000005 000000000007 " ]] ||
@@ -422,21 +417,21 @@ checks=$((checks + 1))
 # --retries + 1 times (certlist gives the same verdict each time); every other shard once.
 resumed_failing="$work/resumed failing shards"
 one_run "$bundles/two-faults.der" "$work/one"
-sharded_with_stand_in --jobs 1 --keep-shards "$resumed_failing" --shard-size 1K \
+sharded_with_stand_in logging --jobs 1 --keep-shards "$resumed_failing" --shard-size 1K \
   "$bundles/two-faults.der"
 expect_as_one_run "two faults, shards kept"
 checks=$((checks + 1))
 listed=$(runs)
 [[ $(uniq -c <<<"$listed" | awk '$1 != 1 { print $1 }') == 3 ]] ||
   fail "two faults: not one shard listed three times, the others once: $(tr '\n' ' ' <<<"$listed")"
-sharded_with_stand_in --jobs 1 --keep-shards "$resumed_failing" "$bundles/two-faults.der"
+sharded_with_stand_in logging --jobs 1 --keep-shards "$resumed_failing" "$bundles/two-faults.der"
 expect_as_one_run "two faults, the same command again"
 checks=$((checks + 1))
 [[ -z $(runs) ]] || fail "two faults: shards listed again"
 
 # A job that fails for want of its machine (here: certlist killed once, in its first try of
 # the second shard) is tried again, by default up to twice more; with --retries 0 not at all.
-cat >"$stand_ins/certlist" <<EOF
+stand_in "$stand_ins/killed once" <<EOF
 #!/bin/sh
 echo "\${PWD##*/}" >>"$work/runs.log"
 case \$PWD in
@@ -446,12 +441,12 @@ exec "$certlist"
 EOF
 one_run "$bundles/thirteen.der" "$work/one"
 rm -f "$work/killed"
-sharded_with_stand_in --shard-size 2K "$bundles/thirteen.der"
+sharded_with_stand_in "killed once" --shard-size 2K "$bundles/thirteen.der"
 expect_as_one_run "certlist killed once, tried again"
 checks=$((checks + 1))
 [[ $(runs | grep -c 000000000001) == 2 ]] || fail "certlist killed once: not tried twice"
 rm -f "$work/killed"
-sharded_with_stand_in --retries 0 --shard-size 2K "$bundles/thirteen.der"
+sharded_with_stand_in "killed once" --retries 0 --shard-size 2K "$bundles/thirteen.der"
 expect_runner_refused "certlist killed once, --retries 0" \
   "certlist-parallel: shard 000000000001 could not be listed: its job on this machine failed *"
 runs >/dev/null
@@ -475,8 +470,8 @@ else
     checks=$((checks + 1))
     if [[ -z $quiet ]]; then
       # certlist-split's own line, then GNU parallel's bar.
-      grep -q 'certlist-split: splitting: .* (100%), done\.' "$work/terminal" &&
-        grep -q '100% 9:0=' "$work/terminal" ||
+      { grep -q 'certlist-split: splitting: .* (100%), done\.' "$work/terminal" &&
+        grep -q '100% 9:0=' "$work/terminal"; } ||
         fail "$label: no progress seen: $(tr '\r\033' '|~' <"$work/terminal" | head -c 300)"
     else
       [[ ! -s $work/terminal ]] || fail "$label: $(tr '\r\033' '|~' <"$work/terminal" | head -c 300)"
@@ -486,7 +481,8 @@ fi
 one_run "$bundles/two-faults.der" "$work/one"
 sharded --progress --shard-size 1K "$bundles/two-faults.der"
 checks=$((checks + 1))
-grep -q 'certlist-split: splitting: ' "$work/sharded.err" && grep -q '% [0-9]*:[0-9]*=' "$work/sharded.err" ||
+{ grep -q 'certlist-split: splitting: ' "$work/sharded.err" &&
+  grep -q '% [0-9]*:[0-9]*=' "$work/sharded.err"; } ||
   fail "--progress, standard error a file: no progress there"
 # The report follows the progress line's end whole, from the start of a line.
 report_size=$(wc -c <"$work/one.err")
@@ -495,66 +491,61 @@ report_size=$(wc -c <"$work/one.err")
   fail "--progress: the report is not whole on lines of its own"
 
 step "interruptions"
-# Interrupted while the shards run: the stand-in waits, the runner gets SIGTERM or SIGINT. Job
-# control puts it in a process group of its own, where SIGINT is not ignored as it would be
-# for a background job without.
-printf '#!/bin/sh\necho $$ >>"%s"\nexec sleep 60\n' "$scratch/stand-in-pids" >"$stand_ins/certlist"
-set -m
+# Interrupted while the shards run, two at a time: each stand-in records its process number,
+# adds a line to the flag $work/holding-SIGNAL and waits at the gate; the runner gets SIGTERM or
+# SIGINT, and every certlist it started must have ended with it. Each signal has a stand-in of
+# its own, so that nothing of one case can set off the other.
 for signal in TERM INT; do
-  PATH=/usr/bin:/bin "$stand_ins/certlist-parallel" --shard-size 2K "$bundles/thirteen.der" \
-    >/dev/null 2>&1 &
-  pid=$!
-  for ((tries = 0; tries < 100; tries++)); do
-    [[ -z $(find "$TMPDIR" -path '*/results/*.run' -print -quit 2>/dev/null) ]] || break
-    sleep 0.1
-  done
-  sleep 0.5
-  started=$SECONDS
-  kill -s "$signal" "$pid"
-  status=0
-  wait "$pid" || status=$?
-  checks=$((checks + 1))
-  ((SECONDS - started < 20)) || fail "SIG$signal: the runner took $((SECONDS - started)) s to end"
-  ((status == 128 + $(kill -l "$signal"))) || fail "SIG$signal: status $status"
+  stand_in "$stand_ins/holding, SIG$signal" <<EOF
+#!/bin/sh
+echo \$\$ >>"$work/stand-in-pids-$signal"
+echo \$\$ >>"$work/holding-$signal"
+read go <"$held_gate"
+EOF
+  : >"$work/stand-in-pids-$signal"
+  interrupt "SIG$signal" "$signal" "$work/holding-$signal" 2 "$work/sharded" \
+    env PATH=/usr/bin:/bin "$stand_ins/holding, SIG$signal/certlist-parallel" --jobs 2 \
+    --shard-size 2K "$bundles/thirteen.der"
   expect_no_leftovers "SIG$signal"
-  while read -r stand_in; do
+  while read -r stand_in_pid; do
     # Ended is enough: where nothing reaps orphans, they stay as zombies.
-    if [[ $(ps -o stat= -p "$stand_in") == [^Z]* ]]; then
+    if [[ $(ps -o stat= -p "$stand_in_pid") == [^Z]* ]]; then
       fail "SIG$signal: a certlist of the runner still runs"
-      kill "$stand_in"
+      kill "$stand_in_pid"
     fi
-  done <"$scratch/stand-in-pids"
-  rm "$scratch/stand-in-pids"
+  done <"$work/stand-in-pids-$signal"
 done
 
 # Killed with SIGKILL (as by the OOM killer) while a shard is listed: GNU parallel, tied to the
 # runner, starts no new job; the job that runs ends on its own once its gate opens, and then
 # nothing of the run is left. Every process of the run carries a mark in its environment, so
 # that none is missed.
-gate=$scratch/gate
+gate=$work/gate
 mkfifo "$gate"
-cat >"$stand_ins/certlist" <<EOF
+stand_in "$stand_ins/gated" <<EOF
 #!/bin/sh
 echo "\${PWD##*/}" >>"$work/runs.log"
+: >"$work/at-gate"
 read go <"$gate"
 exec "$certlist"
 EOF
-chmod +x "$stand_ins/certlist"
 : >"$work/runs.log"
 mark=certlist-test-killed-$$
-CERTLIST_TEST_MARK=$mark PATH=/usr/bin:/bin "$stand_ins/certlist-parallel" --jobs 1 \
+set -m
+CERTLIST_TEST_MARK=$mark PATH=/usr/bin:/bin "$stand_ins/gated/certlist-parallel" --jobs 1 \
   --shard-size 2K "$bundles/thirteen.der" >/dev/null 2>&1 &
 pid=$!
-for ((tries = 0; tries < 200; tries++)); do
-  [[ ! -s $work/runs.log ]] && sleep 0.1 || break
-done
+set +m
+wait_for_flag "$work/at-gate" || fail "SIGKILL: no job reached its gate"
 kill -KILL "$pid"
 wait "$pid" || true
 # The shard's certlist reads its gate; then it lists and ends.
+# shellcheck disable=SC2016 # sh's own $1
 timeout 20 sh -c 'echo go >"$1"' sh "$gate" || fail "SIGKILL: the running job was not at its gate"
 marked() { grep -l -s -z -x "CERTLIST_TEST_MARK=$mark" /proc/[0-9]*/environ 2>/dev/null || true; }
 for ((tries = 0; tries < 300; tries++)); do
-  [[ -n $(marked) ]] && sleep 0.1 || break
+  [[ -n $(marked) ]] || break
+  sleep 0.1
 done
 checks=$((checks + 1))
 [[ -z $(marked) ]] || fail "SIGKILL: processes of the run still there: $(marked | tr '\n' ' ')"
@@ -562,6 +553,5 @@ checks=$((checks + 1))
   fail "SIGKILL: jobs were started after the runner was killed: $(runs | tr '\n' ' ')"
 # What a killed runner leaves (its temporary folder) is the man page's to say, not a failure.
 rm -rf "${TMPDIR:?}"/*
-set +m
 
 finish "sharded listing"

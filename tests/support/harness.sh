@@ -65,12 +65,14 @@ outcome() {
 
 first_line() { head -n 1 -- "$1"; }
 
-# wait_for_flag FILE: waits until another process raises the flag FILE (makes the file); false
-# when none has after two minutes.
+# wait_for_flag FILE [LINES]: waits until other processes have raised the flag FILE (made the
+# file), or added LINES lines to it, one each; false when they have not after two minutes.
 wait_for_flag() {
   local tries
   for ((tries = 0; tries < 1200; tries++)); do
-    [[ ! -e $1 ]] || return 0
+    if [[ -e $1 ]] && (($(wc -l <"$1") >= ${2:-0})); then
+      return 0
+    fi
     sleep 0.1
   done
   return 1
