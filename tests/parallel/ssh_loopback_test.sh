@@ -295,37 +295,31 @@ case_done "$(grep -m 1 '^certlist-parallel: ' "$tmp/got.err")"
 forget_verdicts
 
 # An interrupted run leaves nothing on the remote machine either, and takes nothing of what was
-# there: a runner beside a certlist that takes its time gets SIGTERM or SIGINT while a shard is
-# on the remote machine, whose home holds a file and an empty GNU parallel folder of its user's.
-# Job control gives the runner a process group of its own, where SIGINT is not ignored as it
-# would be for a background job without.
-mkdir "$tmp/slow"
-cp "$runner" "$tmp/slow/certlist-parallel"
-ln -s "$splitter" "$tmp/slow/certlist-split"
-# A copy, not a link: the job runs the certlist beside the helper's own file.
-cp "$helper" "$tmp/slow/certlist-shards"
-printf '#!/bin/sh\nsleep 5\nexec "%s"\n' "$certlist" >"$tmp/slow/certlist"
-chmod +x "$tmp/slow/certlist"
-set -m
+# there: a runner beside a certlist that holds gets SIGTERM or SIGINT while its shards, two at a
+# time, are on the remote machine, whose home holds a file and an empty GNU parallel folder of
+# its user's. Each certlist names the shard it was given, where it lies there, on a line of the
+# flag $tmp/holding-SIGNAL, and waits at a gate that opens only when the test ends; each signal
+# has a stand-in of its own.
+held_gate=$tmp/held-gate
+mkfifo "$held_gate"
+at_exit "open_gate $(printf %q "$held_gate")"
 for signal in TERM INT; do
   in_case "a run ended by SIG$signal while a shard was on the remote machine left nothing there"
+  stand_in "$tmp/held-$signal" <<EOF
+#!/bin/sh
+if [ -f cert.der ]; then echo "\$PWD/cert.der"; else echo "no shard in \$PWD"; fi \
+  >>"$tmp/holding-$signal"
+read go <"$held_gate"
+EOF
   mkdir -p "$remote_home/.parallel/tmp"
   echo "the user's own" >"$remote_home/notes"
   before=$(snapshot "$remote_home")
-  HOME=$local_home TMPDIR=$local_tmp "$tmp/slow/certlist-parallel" --sshlogin "$ssh_login" \
-    "$tmp/shards-valid" >"$tmp/got.out" 2>"$tmp/got.err" </dev/null &
-  runner_pid=$!
-  for ((wait = 0; wait < 200; wait++)); do
-    [[ -z $(find "$remote_home" -mindepth 3 -name cert.der 2>/dev/null) ]] || break
-    sleep 0.1
-  done
-  shard_there=$(find "$remote_home" -mindepth 3 -name cert.der 2>/dev/null | head -n 1)
-  kill -s "$signal" "$runner_pid"
-  status=0
-  wait "$runner_pid" || status=$?
-  checks=$((checks + 1))
-  [[ -n $shard_there ]] || fail "$case_label: no shard reached the remote machine before the signal"
-  ((status == 128 + $(kill -l "$signal"))) || fail "$case_label: exit status $status"
+  interrupt "$case_label" "$signal" "$tmp/holding-$signal" 2 "$tmp/got" \
+    env HOME="$local_home" TMPDIR="$local_tmp" "$tmp/held-$signal/certlist-parallel" --jobs 2 \
+    --sshlogin "$ssh_login" "$tmp/shards-valid"
+  elsewhere=$(grep -v "^$remote_home/.*/cert.der\$" "$tmp/holding-$signal" || true)
+  [[ -z $elsewhere ]] ||
+    fail "$case_label: a shard was not on the remote machine: $(echo "$elsewhere" | tr '\n' ' ')"
   [[ ! -s $tmp/got.out ]] || fail "$case_label: $(wc -l <"$tmp/got.out") lines on standard output"
   [[ $(snapshot "$remote_home") == "$before" ]] ||
     fail "$case_label: the remote home changed:" \
@@ -336,7 +330,6 @@ for signal in TERM INT; do
   rm -rf "${remote_home:?}"/* "${remote_home:?}"/.[!.]*
   forget_verdicts
 done
-set +m
 
 # A machine lost in the middle of a run: a second sshd, with a home of its own, stopped and its
 # connection cut while a shard is being listed there. The job there waits at a gate that opens
@@ -345,7 +338,7 @@ set +m
 # tried again on the first: the listing of one run; with --retries 0, the runner's own failure.
 second_home=$tmp/second-home
 mkdir "$second_home"
-cat >"$tmp/slow/certlist" <<EOF
+stand_in "$tmp/lost" <<EOF
 #!/bin/sh
 if [ "\$HOME" = "$second_home" ]; then
   : >"$tmp/second-holds"
@@ -358,15 +351,11 @@ for retries in 2 0; do
   in_case "the second machine lost while it lists, --retries $retries"
   rm -f "$tmp/second-holds" "$tmp/second-gone"
   start_sshd second "$second_home" || give_up "a second sshd does not start"
-  HOME=$local_home TMPDIR=$local_tmp "$tmp/slow/certlist-parallel" --jobs 1 --retries "$retries" \
+  HOME=$local_home TMPDIR=$local_tmp "$tmp/lost/certlist-parallel" --jobs 1 --retries "$retries" \
     --sshlogin "$ssh_login" --sshlogin "$sshd_login" "$tmp/shards-valid" \
     >"$tmp/got.out" 2>"$tmp/got.err" </dev/null &
   runner_pid=$!
-  for ((wait = 0; wait < 300; wait++)); do
-    [[ ! -e $tmp/second-holds ]] || break
-    sleep 0.1
-  done
-  [[ -e $tmp/second-holds ]] || fail "$case_label: no shard reached the second machine"
+  wait_for_flag "$tmp/second-holds" || fail "$case_label: no shard reached the second machine"
   stop_sshd second
   : >"$tmp/second-gone"
   status=0
