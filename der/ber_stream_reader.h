@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "basics/bytes.h"
 #include "basics/octet_window.h"

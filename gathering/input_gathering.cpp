@@ -139,6 +139,7 @@ StreamCheck InputGathering::gatherDer() {
     if (front[0] != identifier::kSequence) {
       return fault(window_.offset(), kDerNotSequence + hexOctet(front[0], HexCase::kUpper));
     }
+    // The header stands in the lookahead: the peek reads nothing more, and front stays valid.
     auto element = elements.peek(BerStreamReader::kWholeStream, kDerRefused);
     if (!element.ok()) return std::move(element.failure());
     const BerElementHeader& header = element.value().header;
