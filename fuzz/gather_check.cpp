@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "der/element_header.h"
-#include "gathering/gathering_test_support.h"
 #include "gathering/input_gathering.h"
 #include "gathering/text_lines.h"
+#include "support/gathering_in_memory.h"
 
 namespace certlist::fuzzing {
 

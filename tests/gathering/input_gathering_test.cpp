@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "gathering/gathering_test_support.h"
 #include "support/der_builder.h"
+#include "support/gathering_in_memory.h"
 #include "support/pem_builder.h"
 
 namespace certlist {
