@@ -57,7 +57,8 @@ bool memoryLimitIsEnforced();
 
 // Runs the binary at options.program (by default CERTLIST_BINARY) with directory as its working
 // directory and standard input empty. On POSIX, SIGPIPE has its default action in the tool
-// whatever this process does with it, so the tool must ignore it itself.
+// whatever this process does with it, so the tool must ignore it itself. On Windows the tool
+// inherits its three standard handles and no other handle of this process.
 ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& options = {});
 
 }  // namespace certlist::testing

@@ -3,9 +3,11 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace certlist::testing {
 
@@ -50,6 +52,43 @@ struct Pipe {
     write.reset(ends[1]);
     SetHandleInformation(ends[0], HANDLE_FLAG_INHERIT, 0);
   }
+};
+
+// The handles a tool inherits, and no others. CreateProcess with bInheritHandles alone hands the
+// tool every inheritable handle this process holds at that moment: its own standard streams, files
+// the C runtime opened (it opens them inheritable), and the pipe ends of any tool started at the
+// same time, whose reader then waits for this tool to end as well.
+class InheritedHandles {
+ public:
+  explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    SIZE_T size = 0;
+    (void)InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_ = std::make_unique<unsigned char[]>(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+      throwLastError("InitializeProcThreadAttributeList");
+    }
+    list_ = list;
+    // The list points into handles_, which stays where it is until the list is deleted.
+    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      const DWORD error = GetLastError();
+      DeleteProcThreadAttributeList(list_);
+      SetLastError(error);
+      throwLastError("UpdateProcThreadAttribute");
+    }
+  }
+  ~InheritedHandles() {
+    if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
+  }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::unique_ptr<unsigned char[]> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
 // One argument as the C runtime's command-line parser reads it back (backslashes double only
@@ -118,12 +157,17 @@ ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& optio
                              OPEN_EXISTING, 0, nullptr));
   if (nothing.get() == INVALID_HANDLE_VALUE) throwLastError("CreateFile NUL");
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nothing.get();
-  startup.hStdOutput = options.output == OutputEnd::kClosed ? nullptr : output.write.get();
-  startup.hStdError = error.write.get();
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = nothing.get();
+  startup.StartupInfo.hStdOutput =
+      options.output == OutputEnd::kClosed ? nullptr : output.write.get();
+  startup.StartupInfo.hStdError = error.write.get();
+  std::vector<HANDLE> standardHandles = {nothing.get(), error.write.get()};
+  if (startup.StartupInfo.hStdOutput != nullptr) standardHandles.push_back(output.write.get());
+  const InheritedHandles inheritedHandles(std::move(standardHandles));
+  startup.lpAttributeList = inheritedHandles.get();
 
   Handle job;
   if (options.memoryLimit != 0) {
@@ -140,8 +184,9 @@ ToolRun runTool(const std::filesystem::path& directory, const ToolOptions& optio
 
   PROCESS_INFORMATION process{};
   const std::wstring workingDirectory = directory.wstring();
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                      nullptr, workingDirectory.c_str(), &startup, &process)) {
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                      CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                      workingDirectory.c_str(), &startup.StartupInfo, &process)) {
     throwLastError("CreateProcess");
   }
   Handle processHandle(process.hProcess);
