@@ -194,12 +194,12 @@ if [[ -c /dev/full && -w /dev/full ]]; then
   checks=$((checks + 2))
   status=0
   "$gather" -o - "$scratch/generated.pem" >/dev/full 2>"$scratch/err" || status=$?
-  ((status == 1)) && grep -qx "certlist-gather: write standard output: No space left on device" \
-    "$scratch/err" || fail "full disk: status $status, $(cat "$scratch/err")"
+  { ((status == 1)) && grep -qx "certlist-gather: write standard output: No space left on device" \
+    "$scratch/err"; } || fail "full disk: status $status, $(cat "$scratch/err")"
   status=0
   "$gather" -o /dev/full "$scratch/generated.pem" 2>"$scratch/err" || status=$?
-  ((status == 1)) && grep -qx "certlist-gather: write /dev/full: No space left on device" \
-    "$scratch/err" || fail "-o /dev/full: status $status, $(cat "$scratch/err")"
+  { ((status == 1)) && grep -qx "certlist-gather: write /dev/full: No space left on device" \
+    "$scratch/err"; } || fail "-o /dev/full: status $status, $(cat "$scratch/err")"
   [[ -c /dev/full ]] || fail "-o /dev/full: no longer a character device"
 fi
 

@@ -82,6 +82,7 @@ fi
 step "a reader that has gone"
 for program in certlist runner; do
   if [[ $program == certlist ]]; then
+    # shellcheck disable=SC2016 # sh's own $1 and $2
     command=(sh -c 'cd "$1" && exec "$2"' sh "$work/listing" "$certlist")
   else
     command=("$runner" "$work/shards")
