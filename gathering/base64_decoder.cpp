@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "basics/whitespace.h"
 #include "gathering/text_lines.h"
 
 namespace certlist {

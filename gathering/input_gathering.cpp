@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "basics/hex.h"
+#include "basics/whitespace.h"
 #include "der/ber_stream_reader.h"
 #include "der/der_reader.h"
 #include "gathering/pem_blocks.h"

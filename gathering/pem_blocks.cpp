@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "basics/hex.h"
+#include "basics/whitespace.h"
 
 namespace certlist {
 

@@ -13,11 +13,6 @@ namespace certlist {
 // shorter: enough for any PEM boundary line.
 inline constexpr std::size_t kLineHead = 256;
 
-// Whitespace in a text: space, tab, the line ends LF and CR, vertical tab and form feed.
-[[nodiscard]] constexpr bool isWhitespace(std::uint8_t octet) {
-  return octet == ' ' || (octet >= '\t' && octet <= '\r');
-}
-
 // A piece of one line of text, without the line end.
 struct LinePiece {
   Bytes octets;

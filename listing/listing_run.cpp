@@ -4,6 +4,7 @@
 
 #include "basics/hex.h"
 #include "basics/utf8.h"
+#include "basics/whitespace.h"
 #include "certificates/certificate_reader.h"
 #include "certificates/name_decoding.h"
 #include "names/name_text.h"
@@ -64,9 +65,7 @@ bool looksLikeText(std::string_view input) {
     const auto octet = static_cast<unsigned char>(input[at]);
     if (octet < 0x80) {
       const bool printable = octet >= 0x20 && octet < 0x7F;
-      const bool whiteSpace =
-          octet == '\t' || octet == '\n' || octet == '\v' || octet == '\f' || octet == '\r';
-      if (!printable && !whiteSpace) return false;
+      if (!printable && !isWhitespace(octet)) return false;
       ++at;
       continue;
     }
