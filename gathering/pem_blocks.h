@@ -7,7 +7,7 @@
 #include "basics/bytes.h"
 #include "basics/octet_window.h"
 #include "basics/result.h"
-#include "gathering/base64_decoder.h"
+#include "basics/base64_decoder.h"
 #include "gathering/text_lines.h"
 
 namespace certlist {

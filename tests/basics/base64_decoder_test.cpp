@@ -1,4 +1,4 @@
-#include "gathering/base64_decoder.h"
+#include "basics/base64_decoder.h"
 
 #include <gtest/gtest.h>
 

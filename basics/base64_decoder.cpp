@@ -1,9 +1,8 @@
-#include "gathering/base64_decoder.h"
+#include "basics/base64_decoder.h"
 
 #include <array>
 
 #include "basics/whitespace.h"
-#include "gathering/text_lines.h"
 
 namespace certlist {
 
