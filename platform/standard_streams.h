@@ -15,6 +15,10 @@ namespace certlist {
 void writeStandardOutput(std::string_view octets);
 void writeStandardError(std::string_view octets);
 
+// Whether standard error is a terminal (a console on Windows), where a person may watch a
+// progress line being redrawn.
+[[nodiscard]] bool standardErrorIsTerminal();
+
 // As writeStandardOutput, and fails with "write standard output: REASON" (REASON: the system's
 // text for the error) when a write fails: a full disk, an I/O error, a file size limit. A
 // closed standard output or a pipe whose reader has gone is no failure: no one is left to read

@@ -46,6 +46,8 @@ int writeAll(int descriptor, std::string_view octets) {
 void writeStandardOutput(std::string_view octets) {
   (void)writeAll(STDOUT_FILENO, octets);
 }
+bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 void writeStandardError(std::string_view octets) {
   (void)writeAll(STDERR_FILENO, octets);
 }

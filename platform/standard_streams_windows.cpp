@@ -97,6 +97,9 @@ bool writeTo(const Stream& stream, std::string_view octets) {
 void writeStandardOutput(std::string_view octets) {
   (void)writeTo(standardOutput(), octets);
 }
+
+bool standardErrorIsTerminal() { return standardError().console; }
+
 void writeStandardError(std::string_view octets) {
   (void)writeTo(standardError(), octets);
 }
