@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "basics/base64_decoder.h"
 #include "basics/bytes.h"
 #include "basics/octet_window.h"
 #include "basics/result.h"
-#include "basics/base64_decoder.h"
 #include "gathering/text_lines.h"
 
 namespace certlist {
