@@ -1,0 +1,169 @@
+#include "transparency/get_entries.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "der/der_reader.h"
+#include "der/element_header.h"
+#include "transparency/tls_reader.h"
+
+namespace certlist {
+
+namespace {
+
+constexpr const char* kLeafInput = "leaf_input: ";
+constexpr const char* kExtraData = "extra_data: ";
+constexpr const char* kLeafCutShort = "MerkleTreeLeaf cut short";
+constexpr const char* kVersion = "MerkleTreeLeaf version ";
+constexpr const char* kNotV1 = ", not 0";
+constexpr const char* kLeafType = "leaf_type ";
+constexpr const char* kNotTimestampedEntry = ", not timestamped_entry (0)";
+constexpr const char* kAfterLeaf = "octets after the MerkleTreeLeaf";
+constexpr const char* kEntryCutShort = "TimestampedEntry cut short";
+constexpr const char* kEntryType = "entry type ";
+constexpr const char* kNeitherType = " is neither x509_entry nor precert_entry";
+constexpr const char* kEmptyCertificate = "empty certificate";
+constexpr const char* kEmptyTbsCertificate = "empty tbs_certificate";
+constexpr const char* kNotOneSequence = " that is not exactly one DER SEQUENCE";
+constexpr const char* kCutShort = " cut short";
+constexpr const char* kNotCertificates = " that is not a list of certificates";
+constexpr const char* kOctetsAfter = "octets after the ";
+constexpr const char* kCertificate = "certificate";
+constexpr const char* kPreCertificate = "pre_certificate";
+constexpr const char* kCertificateChain = "certificate_chain";
+constexpr const char* kPrecertificateChain = "precertificate_chain";
+
+// RFC 6962 3.4: enum { v1(0), (255) } Version; enum { timestamped_entry(0), (255) } LeafType;
+// enum { x509_entry(0), precert_entry(1), (65535) } LogEntryType.
+constexpr std::uint64_t kV1 = 0;
+constexpr std::uint64_t kTimestampedEntryType = 0;
+constexpr std::uint64_t kX509Entry = 0;
+constexpr std::uint64_t kPrecertEntry = 1;
+constexpr std::size_t kVersionSize = 1;
+constexpr std::size_t kLeafTypeSize = 1;
+constexpr std::size_t kTimestampSize = 8;
+constexpr std::size_t kEntryTypeSize = 2;
+constexpr std::size_t kIssuerKeyHashSize = 32;
+// opaque ASN.1Cert<1..2^24-1>, TBSCertificate<1..2^24-1> and the chains <0..2^24-1>.
+constexpr std::size_t kCertificatePrefix = 3;
+constexpr std::size_t kChainPrefix = 3;
+// opaque CtExtensions<0..2^16-1>
+constexpr std::size_t kExtensionsPrefix = 2;
+
+// A TimestampedEntry's fields, views into what was read.
+struct TimestampedEntry {
+  std::uint64_t timestamp = 0;
+  bool precertificate = false;
+  Bytes certificate;     // x509_entry
+  Bytes issuerKeyHash;   // precert_entry
+  Bytes tbsCertificate;  // precert_entry
+  Bytes extensions;
+};
+
+// Reads a TimestampedEntry (RFC 6962 3.4) from the front of reader. Fails with what is wrong
+// ("TimestampedEntry cut short", "entry type 7 is neither x509_entry nor precert_entry", "empty
+// certificate", "empty tbs_certificate"), after which the reader is not to be used.
+Result<TimestampedEntry> readTimestampedEntry(TlsReader& reader) {
+  TimestampedEntry entry;
+  // uint64 timestamp; LogEntryType entry_type;
+  const auto timestamp = reader.readUint(kTimestampSize);
+  const auto type = reader.readUint(kEntryTypeSize);
+  if (!timestamp || !type) return Failure(kEntryCutShort);
+  entry.timestamp = *timestamp;
+  if (*type == kX509Entry) {
+    // ASN.1Cert signed_entry;
+    const auto certificate = reader.readOpaque(kCertificatePrefix);
+    if (!certificate) return Failure(kEntryCutShort);
+    if (certificate->empty()) return Failure(kEmptyCertificate);
+    entry.certificate = *certificate;
+  } else if (*type == kPrecertEntry) {
+    // PreCert signed_entry: opaque issuer_key_hash[32]; TBSCertificate tbs_certificate;
+    const auto issuerKeyHash = reader.readFixed(kIssuerKeyHashSize);
+    if (!issuerKeyHash) return Failure(kEntryCutShort);
+    const auto tbsCertificate = reader.readOpaque(kCertificatePrefix);
+    if (!tbsCertificate) return Failure(kEntryCutShort);
+    if (tbsCertificate->empty()) return Failure(kEmptyTbsCertificate);
+    entry.precertificate = true;
+    entry.issuerKeyHash = *issuerKeyHash;
+    entry.tbsCertificate = *tbsCertificate;
+  } else {
+    return Failure(kEntryType + std::to_string(*type) + kNeitherType);
+  }
+  // CtExtensions extensions;
+  const auto extensions = reader.readOpaque(kExtensionsPrefix);
+  if (!extensions) return Failure(kEntryCutShort);
+  entry.extensions = *extensions;
+  return entry;
+}
+
+// Whether octets are one DER SEQUENCE, whole, by the element rules: cert.der is read as
+// elements back to back, so a certificate that does not frame would shift all after it.
+bool isOneSequence(Bytes octets) {
+  ElementHeader header;
+  return readElementHeader(octets, header) == HeaderRead::kComplete &&
+         header.identifier == identifier::kSequence && header.elementSize() == octets.size();
+}
+
+// ASN.1Cert chain<0..2^24-1>, from the front of reader: a list of ASN.1Cert filling the
+// chain's content. Fails with its text, named chain.
+Check readChain(TlsReader& reader, const std::string& chain) {
+  const auto content = reader.readOpaque(kChainPrefix);
+  if (!content) return Failure(kExtraData + chain + kCutShort);
+  TlsReader certificates(*content);
+  while (!certificates.atEnd()) {
+    const auto certificate = certificates.readOpaque(kCertificatePrefix);
+    if (!certificate || certificate->empty()) {
+      return Failure(kExtraData + chain + kNotCertificates);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<ListedCertificate> listedCertificate(Bytes leafInput, Bytes extraData) {
+  TlsReader leaf(leafInput);
+  // MerkleTreeLeaf: Version version; MerkleLeafType leaf_type; TimestampedEntry timestamped_entry;
+  const auto version = leaf.readUint(kVersionSize);
+  const auto leafType = leaf.readUint(kLeafTypeSize);
+  if (!version || !leafType) return Failure(std::string(kLeafInput) + kLeafCutShort);
+  if (*version != kV1) {
+    return Failure(kLeafInput + (kVersion + std::to_string(*version)) + kNotV1);
+  }
+  if (*leafType != kTimestampedEntryType) {
+    return Failure(kLeafInput + (kLeafType + std::to_string(*leafType)) + kNotTimestampedEntry);
+  }
+  auto entry = readTimestampedEntry(leaf);
+  if (!entry.ok()) return Failure(kLeafInput + entry.failure().text);
+  if (!leaf.atEnd()) return Failure(std::string(kLeafInput) + kAfterLeaf);
+
+  ListedCertificate listed;
+  TlsReader extra(extraData);
+  if (!entry.value().precertificate) {
+    // X509ChainEntry: ASN.1Cert certificate_chain<0..2^24-1>;
+    if (Check chain = readChain(extra, kCertificateChain); !chain.ok()) return chain.failure();
+    if (!extra.atEnd())
+      return Failure(kExtraData + (kOctetsAfter + std::string(kCertificateChain)));
+    listed.certificate = entry.value().certificate;
+    if (!isOneSequence(listed.certificate)) {
+      return Failure(kLeafInput + (kCertificate + std::string(kNotOneSequence)));
+    }
+    return listed;
+  }
+  // PrecertChainEntry: ASN.1Cert pre_certificate; ASN.1Cert precertificate_chain<0..2^24-1>;
+  const auto preCertificate = extra.readOpaque(kCertificatePrefix);
+  if (!preCertificate) return Failure(kExtraData + (kPreCertificate + std::string(kCutShort)));
+  if (Check chain = readChain(extra, kPrecertificateChain); !chain.ok()) return chain.failure();
+  if (!extra.atEnd()) {
+    return Failure(kExtraData + (kOctetsAfter + std::string(kPrecertificateChain)));
+  }
+  listed.certificate = *preCertificate;
+  listed.precertificate = true;
+  if (!isOneSequence(listed.certificate)) {
+    return Failure(kExtraData + (kPreCertificate + std::string(kNotOneSequence)));
+  }
+  return listed;
+}
+
+}  // namespace certlist
