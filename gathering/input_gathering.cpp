@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
+#include "basics/base64_decoder.h"
 #include "basics/hex.h"
 #include "basics/whitespace.h"
 #include "der/ber_stream_reader.h"
 #include "der/der_reader.h"
 #include "gathering/pem_blocks.h"
 #include "gathering/pkcs7_certificates.h"
+#include "gathering/text_lines.h"
+#include "platform/json_get_entries.h"
+#include "transparency/get_entries.h"
 
 namespace certlist {
 
@@ -23,6 +28,9 @@ constexpr const char* kNotOneElement = " block that is not exactly one DER SEQUE
 constexpr const char* kNotTrustedCertificate =
     " block that is not a certificate followed by at most one element of trust settings";
 constexpr const char* kAfterPkcs7 = " block with octets after its PKCS#7 ContentInfo";
+constexpr const char* kEntry = "entry ";
+constexpr const char* kLeafInputNotBase64 = ": leaf_input is not base64";
+constexpr const char* kExtraDataNotBase64 = ": extra_data is not base64";
 
 // A DER SEQUENCE whose content begins with an INTEGER, named by what follows the INTEGER.
 constexpr const char* kPkcs12 =
@@ -51,8 +59,14 @@ constexpr std::uint8_t kSec1Version = 1;
 constexpr std::size_t kDerLookahead =
     kLargestElementHeader + kVersionSize + kLargestElementHeader + kPkcs7ContentTypeLookahead;
 
-// What inputFormatOf looks at: a SEQUENCE's identifier, its length octet and the octet after.
+// What inputFormatOf looks at: a SEQUENCE's identifier, its length octet and the octet after;
+// beyond them only while white space keeps a get-entries response's "{" from view.
 constexpr std::size_t kFormatLookahead = 3;
+static_assert(kJsonLookahead <= kLineHead + 2, "the smallest window holds the JSON lookahead");
+
+// RFC 8259 2: begin-object.
+constexpr std::uint8_t kBeginObject = '{';
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The labels of skipped blocks that a summary names; the rest are counted only.
 constexpr std::size_t kNamedSkippedLabels = 4;
@@ -63,6 +77,32 @@ constexpr std::size_t kBlockWindowSize = 16 * 1024;
 // A fault of the input at an octet offset, or at the line of a PEM block's BEGIN.
 StreamFailure fault(std::uint64_t at, std::string text) {
   return StreamFailure(Failure(std::move(text)), at);
+}
+
+// The first octet of start that is not white space, after a byte order mark; none when start
+// holds nothing else (or part of a byte order mark only).
+std::optional<std::uint8_t> firstOctetOfText(Bytes start) {
+  const std::string_view text = asText(start);
+  if (text.starts_with(kByteOrderMark)) {
+    start = start.subspan(kByteOrderMark.size());
+  } else if (kByteOrderMark.starts_with(text)) {
+    return std::nullopt;
+  }
+  const auto first = std::find_if(start.begin(), start.end(),
+                                  [](std::uint8_t octet) { return !isWhitespace(octet); });
+  if (first == start.end()) return std::nullopt;
+  return *first;
+}
+
+// The octets of a member's base64 into out; false when they are not base64 (RFC 4648 4, white
+// space skipped).
+bool decodeBase64(std::string_view characters, std::vector<std::uint8_t>& out) {
+  out.clear();
+  Base64Decoder decoder;
+  std::uint8_t offending = 0;
+  const Bytes octets(reinterpret_cast<const std::uint8_t*>(characters.data()), characters.size());
+  return decoder.decode(octets, out, offending) == Base64Status::kDecoded &&
+         decoder.finish() == Base64Status::kDecoded;
 }
 
 // The size of the SEQUENCE at the front of octets by the element rules, when one is there.
@@ -110,6 +150,7 @@ class InputGathering {
  private:
   StreamCheck gatherDer();
   StreamCheck gatherPem();
+  StreamCheck gatherGetEntries();
   StreamCheck gatherBlock(const PemBlock& block);
   // Hands on the certificates of the PKCS#7 message that fills a block.
   StreamCheck gatherPkcs7Block(const PemBlock& block);
@@ -233,16 +274,59 @@ StreamCheck InputGathering::gatherPem() {
   }
 }
 
+StreamCheck InputGathering::gatherGetEntries() {
+  // The decoded members of one entry at a time.
+  std::vector<std::uint8_t> leafInput;
+  std::vector<std::uint8_t> extraData;
+  auto read = readGetEntriesJson(window_, [&](const GetEntriesElement& element) -> StreamCheck {
+    const std::string entry = kEntry + std::to_string(element.index);
+    if (!decodeBase64(element.leafInput, leafInput)) {
+      return fault(window_.offset(), entry + kLeafInputNotBase64);
+    }
+    if (!decodeBase64(element.extraData, extraData)) {
+      return fault(window_.offset(), entry + kExtraDataNotBase64);
+    }
+    auto listed = listedCertificate(leafInput, extraData);
+    if (!listed.ok()) return fault(window_.offset(), entry + ": " + listed.failure().text);
+    return append(listed.value().certificate);
+  });
+  if (!read.ok()) return std::move(read.failure());
+  return {};
+}
+
 Result<InputSummary> InputGathering::run() {
   if (Check filled = window_.fill(kFormatLookahead); !filled.ok()) {
     return std::move(filled.failure());
   }
+  // White space at the start: read on until an octet tells, so that every window tells alike.
+  while (!firstOctetOfText(window_.front()) && !window_.ended() &&
+         window_.front().size() < std::min(kJsonLookahead, window_.capacity())) {
+    if (Check filled = window_.fill(window_.front().size() + 1); !filled.ok()) {
+      return std::move(filled.failure());
+    }
+  }
   summary_.format = inputFormatOf(window_.front());
-  const StreamCheck gathered = summary_.format == InputFormat::kDer ? gatherDer() : gatherPem();
+  StreamCheck gathered;
+  switch (summary_.format) {
+    case InputFormat::kDer:
+      gathered = gatherDer();
+      break;
+    case InputFormat::kPem:
+      gathered = gatherPem();
+      break;
+    case InputFormat::kGetEntriesJson:
+      gathered = gatherGetEntries();
+      break;
+  }
   if (!gathered.ok()) {
-    // "NAME:PLACE: TEXT" for a fault of the input; the source's or the sink's failure as it is.
+    // "NAME:PLACE: TEXT" for a fault of the input, or "NAME: TEXT" where the text names its
+    // place (an entry or an octet of a get-entries response); the source's or the sink's
+    // failure as it is.
     const StreamFailure& failure = gathered.failure();
     if (!failure.at) return failure.failure;
+    if (summary_.format == InputFormat::kGetEntriesJson) {
+      return Failure(name_ + ": " + failure.failure.text);
+    }
     return Failure(name_ + ":" + std::to_string(*failure.at) + ": " + failure.failure.text);
   }
   if (summary_.certificates == 0) return Failure(name_ + kNoCertificate);
@@ -252,6 +336,8 @@ Result<InputSummary> InputGathering::run() {
 }  // namespace
 
 InputFormat inputFormatOf(Bytes start) {
+  const auto first = firstOctetOfText(start.first(std::min(start.size(), kJsonLookahead)));
+  if (first && *first == kBeginObject) return InputFormat::kGetEntriesJson;
   if (start.size() < 2 || start[0] != identifier::kSequence) return InputFormat::kPem;
   const auto isControl = [](std::uint8_t octet) { return octet < 0x20 && !isWhitespace(octet); };
   const std::uint8_t length = start[1];
@@ -262,6 +348,11 @@ InputFormat inputFormatOf(Bytes start) {
 }
 
 std::string summaryText(const InputSummary& summary) {
+  if (summary.format == InputFormat::kGetEntriesJson) {
+    return std::to_string(summary.certificates) +
+           (summary.certificates == 1 ? " certificate" : " certificates") +
+           " from a get-entries response (not verified: a file holds no proof)";
+  }
   std::string text = std::to_string(summary.certificates) +
                      (summary.certificates == 1 ? " certificate" : " certificates") + " from " +
                      (summary.format == InputFormat::kDer ? "DER" : "PEM");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/get_entries_builder.h"
 #include "support/pem_builder.h"
 #include "support/run_tool.h"
 #include "support/scratch_directory.h"
@@ -46,19 +47,27 @@ std::string described(const ToolRun& run) {
   return run.ending() + "\nstdout: " + run.output + "\nstderr: " + run.error;
 }
 
-// The example bundle as a PEM file: its four certificates in blocks, a key before them.
-std::string examplePem() {
+// The example bundle's four certificates.
+std::vector<Octets> exampleCertificates() {
   const std::string bundle = fileText(kExamples / "cert.der");
-  std::string text = pem("PRIVATE KEY", der(0x30, Octets(20, 1)));
+  std::vector<Octets> certificates;
   std::size_t at = 0;
   while (at < bundle.size()) {
     // The example certificates' lengths take two octets: 30 82 HH LL.
     const std::size_t size =
         4 + (std::size_t(std::uint8_t(bundle[at + 2])) << 8) + std::uint8_t(bundle[at + 3]);
     const std::string certificate = bundle.substr(at, size);
-    text += "subject text\r\n" +
-            pem("CERTIFICATE", Octets(certificate.begin(), certificate.end()), 64, "\r\n");
+    certificates.emplace_back(certificate.begin(), certificate.end());
     at += size;
+  }
+  return certificates;
+}
+
+// The example bundle as a PEM file: its four certificates in blocks, a key before them.
+std::string examplePem() {
+  std::string text = pem("PRIVATE KEY", der(0x30, Octets(20, 1)));
+  for (const Octets& certificate : exampleCertificates()) {
+    text += "subject text\r\n" + pem("CERTIFICATE", certificate, 64, "\r\n");
   }
   return text;
 }
@@ -119,6 +128,34 @@ TEST(GatherEndToEndTest, AFailedGatherLeavesTheOutputAsItWas) {
   }
   // No companion file left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), {}), 4);
+}
+
+// The example bundle as a get-entries response, two x509 entries and two precert entries (the
+// pre_certificate is what is listed): gathered octet for octet, and said to be unverified. One
+// without "entries" is refused, and the output stays as it was.
+TEST(GatherEndToEndTest, GathersAGetEntriesResponse) {
+  ScratchDirectory scratch;
+  std::vector<GetEntry> entries;
+  for (const Octets& certificate : exampleCertificates()) {
+    entries.push_back(entries.size() < 2
+                          ? GetEntry{x509Leaf(certificate), certificateChain({})}
+                          : GetEntry{precertLeaf(certificate), precertExtraData(certificate)});
+  }
+  writeText(scratch.path() / "entries.json", getEntriesJson(entries) + "\n");
+  const ToolRun gathered = gather(scratch.path(), {"--verbose", "entries.json"});
+  ASSERT_EQ(gathered.ending(), "exit 0") << described(gathered);
+  EXPECT_EQ(gathered.error,
+            "certlist-gather: entries.json: 4 certificates from a get-entries response (not "
+            "verified: a file holds no proof)\n");
+  EXPECT_EQ(fileText(scratch.path() / "cert.der"), fileText(kExamples / "cert.der"));
+  const ToolRun listed = runTool(scratch.path());
+  EXPECT_EQ(listed.output, fileText(kExamples / "expected-output.txt"));
+
+  writeText(scratch.path() / "error.json", "{\"error\": \"rate limited\"}\n");
+  const ToolRun refused = gather(scratch.path(), {"entries.json", "error.json"});
+  EXPECT_EQ(refused.ending(), "exit 1");
+  EXPECT_EQ(refused.error, "certlist-gather: error.json: not a JSON object with \"entries\"\n");
+  EXPECT_EQ(fileText(scratch.path() / "cert.der"), fileText(kExamples / "cert.der"));
 }
 
 // File names outside any one code page: certlist-gather and certlist-split open them and name

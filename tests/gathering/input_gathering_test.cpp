@@ -8,6 +8,7 @@
 
 #include "support/der_builder.h"
 #include "support/gathering_in_memory.h"
+#include "support/get_entries_builder.h"
 #include "support/pem_builder.h"
 
 namespace certlist {
@@ -400,6 +401,71 @@ INSTANTIATE_TEST_SUITE_P(
         // Text that begins with "0" is text.
         GatherRow{"text beginning with a zero digit", pemText("0\n" + kBlock), kFirst, ""}));
 
+// A precertificate as submitted: its pre_certificate is what a get-entries response lists.
+const Octets kPreCertificate = [] {
+  testing::CertificateFields fields;
+  fields.afterPublicKey =
+      testing::extensionsField({testing::extension("1.3.6.1.4.1.11129.2.4.3", hex("05 00"), true)});
+  return fields.certificate();
+}();
+const testing::GetEntry kX509Entry{testing::x509Leaf(kFirst), testing::certificateChain({kSecond})};
+const testing::GetEntry kPrecertEntry{
+    testing::precertLeaf(testing::CertificateFields().tbsCertificate()),
+    testing::precertExtraData(kPreCertificate, {kSecond})};
+const testing::GetEntry kSecondEntry{testing::x509Leaf(kSecond), testing::certificateChain({})};
+const std::string kResponse = testing::getEntriesJson({kX509Entry, kPrecertEntry, kSecondEntry});
+
+INSTANTIATE_TEST_SUITE_P(
+    GetEntries, InputGatheringTest,
+    ::testing::Values(
+        // Each entry's certificate in order: the x509 certificate, the pre_certificate.
+        GatherRow{"a get-entries response", text(kResponse),
+                  cat({kFirst, kPreCertificate, kSecond}), ""},
+        GatherRow{"white space and a byte order mark before it",
+                  text("\xEF\xBB\xBF \r\n\t" + kResponse), cat({kFirst, kPreCertificate, kSecond}),
+                  ""},
+        // The "{" is looked for among the first 256 octets, whatever the window.
+        GatherRow{"its brace at octet 255", text(std::string(255, ' ') + kResponse),
+                  cat({kFirst, kPreCertificate, kSecond}), ""},
+        GatherRow{"its brace at octet 256, read as text",
+                  text(std::string(256, ' ') + kResponse),
+                  {},
+                  "in: no certificate"},
+        GatherRow{"solidi escaped in the base64",
+                  text("{\"entries\": [{\"leaf_input\": \"" + base64(kSecondEntry.leafInput) +
+                       "\", \"extra_data\": \"AAAA\", \"x\": \"\\/\"}]}"),
+                  kSecond, ""},
+        // Nothing to gather, or not a response.
+        GatherRow{"no entries", text(R"({"entries": []})"), {}, "in: no certificate"},
+        GatherRow{"a JSON object without entries",
+                  text(R"({"error": "rate limited"})"),
+                  {},
+                  "in: not a JSON object with \"entries\""},
+        // Faults named by the entry, or by the octet for the JSON's syntax.
+        GatherRow{
+            "an entry of version 1",
+            text(testing::getEntriesJson(
+                {kX509Entry, {testing::x509Leaf(kSecond, 1), testing::certificateChain({})}})),
+            {},
+            "in: entry 1: leaf_input: MerkleTreeLeaf version 1, not 0"},
+        GatherRow{"leaf_input not base64",
+                  text(R"({"entries": [{"leaf_input": "AA*A", "extra_data": ""}]})"),
+                  {},
+                  "in: entry 0: leaf_input is not base64"},
+        GatherRow{"extra_data without its padding",
+                  text("{\"entries\": [{\"leaf_input\": \"" + base64(kSecondEntry.leafInput) +
+                       "\", \"extra_data\": \"AAA\"}]}"),
+                  {},
+                  "in: entry 0: extra_data is not base64"},
+        GatherRow{"no extra_data",
+                  text(R"({"entries": [{"leaf_input": ""}]})"),
+                  {},
+                  "in: entry 0: no extra_data"},
+        GatherRow{"a response cut short",
+                  text(kResponse.substr(0, 812)),
+                  {},
+                  "in: JSON syntax error at octet 812"}));
+
 // --verbose names every kind of thing an input held besides its certificates.
 TEST(InputSummaryTest, NamesEverythingSkipped) {
   Pkcs7Parts withCrls;
@@ -432,6 +498,10 @@ TEST(InputSummaryTest, NamesEverythingSkipped) {
        "1 certificate from PEM, 1 PKCS#7 message; skipped 1 PKCS#7 CRL"},
       {"trust settings", pemText(pem("TRUSTED CERTIFICATE", cat({kFirst, kTrust})) + kBlock),
        "2 certificates from PEM; skipped the trust settings of 1 certificate"},
+      {"a get-entries response", text(kResponse),
+       "3 certificates from a get-entries response (not verified: a file holds no proof)"},
+      {"a get-entries response of one entry", text(testing::getEntriesJson({kSecondEntry})),
+       "1 certificate from a get-entries response (not verified: a file holds no proof)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
