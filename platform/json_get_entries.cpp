@@ -30,22 +30,25 @@ constexpr std::string_view kEntriesName = "entries";
 constexpr std::string_view kLeafInputName = "leaf_input";
 constexpr std::string_view kExtraDataName = "extra_data";
 
+// Thrown through the parser when the stream stops early: the parser would otherwise report an
+// end inside the token, and build its message from a copy of the whole token, which may be
+// tens of MiB.
+struct StreamStopped {};
+
 // The stream as the parser reads it: one octet at a time from the front of the window, taken as
-// it is read, so that the window's buffer is all the reading holds of the file. It stops early,
-// as at the end of the stream, when the source fails or a token runs too long; the parser then
-// sees an end, and the reason is kept here.
+// it is read, so that the window's buffer is all the reading holds of the file. It stops early
+// when the source fails or a token runs too long, keeps the reason and throws StreamStopped.
 class JsonStream {
  public:
   JsonStream(OctetWindow& window, std::size_t mostTokenOctets)
       : window_(window), mostTokenOctets_(mostTokenOctets) {}
 
-  // Whether no octet is left to read: the stream has ended, or the reading has stopped.
+  // Whether the stream has ended. Throws StreamStopped when the reading stops instead.
   bool atEnd() {
-    if (stopped_) return true;
     if (window_.front().empty()) {
       if (Check filled = window_.fill(1); !filled.ok()) {
         stopped_ = StreamFailure(std::move(filled.failure()));
-        return true;
+        throw StreamStopped();
       }
       if (window_.front().empty()) return true;
     }
@@ -53,7 +56,7 @@ class JsonStream {
       stopped_ = StreamFailure(Failure(kTokenTooLong + std::to_string(mostTokenOctets_) +
                                        kOctetsAtOctet + std::to_string(window_.offset())),
                                window_.offset());
-      return true;
+      throw StreamStopped();
     }
     return false;
   }
@@ -72,8 +75,8 @@ class JsonStream {
   // Where the next octet stands, from the start of the stream.
   std::uint64_t offset() const { return window_.offset(); }
 
-  // Why the reading stopped before the end of the stream, when it did.
-  std::optional<StreamFailure>& stopped() { return stopped_; }
+  // Why the reading stopped before the end of the stream, after StreamStopped.
+  StreamFailure& stopped() { return *stopped_; }
 
  private:
   OctetWindow& window_;
@@ -281,11 +284,13 @@ StreamResult<std::uint64_t> readGetEntriesJson(OctetWindow& window, const GetEnt
                                                std::size_t mostTokenOctets) {
   JsonStream stream(window, mostTokenOctets);
   GetEntriesEvents events(stream, window.offset(), visit);
-  const bool parsed = Json::sax_parse(JsonOctets(stream), JsonOctets(), &events);
-  // A stop looks like the end of the stream to the parser, which may then find the document
-  // whole or cut short: the reason for the stop comes first.
-  if (stream.stopped()) return std::move(*stream.stopped());
-  if (!parsed) return std::move(*events.failure());
+  try {
+    if (!Json::sax_parse(JsonOctets(stream), JsonOctets(), &events)) {
+      return std::move(*events.failure());
+    }
+  } catch (const StreamStopped&) {
+    return std::move(stream.stopped());
+  }
   return events.elements();
 }
 
