@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets from the project's own DER vectors:
-//   make_fuzz_seeds DIR [CERTIFICATES]  ->  DIR/certificates/*  and  DIR/attribute_values/*
+//   make_fuzz_seeds DIR [CERTIFICATES]  ->  DIR/certificates/*, DIR/attribute_values/*  and
+//                                           DIR/data_tiles/*
 // With CERTIFICATES, a directory of real-world certificates, the values of their X.520
 // attributes become attribute value seeds as well.
 
@@ -80,6 +81,47 @@ std::vector<Octets> certificateSeeds() {
   return seeds;
 }
 
+// TLS wire forms (RFC 8446 3) for the data tile seeds: a big-endian integer of size octets,
+// and an opaque field behind a length of prefixSize octets.
+Octets tlsUint(std::uint64_t value, std::size_t size) {
+  Octets out;
+  for (std::size_t index = size; index > 0; --index) {
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * (index - 1))));
+  }
+  return out;
+}
+Octets tlsOpaque(const Octets& content, std::size_t prefixSize) {
+  return cat({tlsUint(content.size(), prefixSize), content});
+}
+
+// Data tiles (static-ct-api TileLeaf entries, back to back): an x509 entry for each
+// certificate seed, a precertificate entry whose pre_certificate binds to its TBSCertificate,
+// and the two together.
+std::vector<Octets> dataTileSeeds(const std::vector<Octets>& certificates) {
+  const Octets timestamp = tlsUint(1735689600000, 8);
+  const Octets noChain = tlsOpaque({}, 2);
+  // The extensions field with a leaf_index alone.
+  const auto leafIndex = [](std::uint64_t index) {
+    return tlsOpaque(cat({tlsUint(0, 1), tlsOpaque(tlsUint(index, 5), 2)}), 2);
+  };
+  Octets x509Tile;
+  for (std::size_t i = 0; i < certificates.size(); ++i) {
+    const Octets entry =
+        cat({timestamp, tlsUint(0, 2), tlsOpaque(certificates[i], 3), leafIndex(i), noChain});
+    x509Tile.insert(x509Tile.end(), entry.begin(), entry.end());
+  }
+  const Octets keyIdentifier = extension("2.5.29.14", octetString(hex("01 02 03")));
+  CertificateFields precertificate;
+  precertificate.afterPublicKey =
+      extensionsField({keyIdentifier, extension("1.3.6.1.4.1.11129.2.4.3", null(), true)});
+  CertificateFields logged;
+  logged.afterPublicKey = extensionsField({keyIdentifier});
+  const Octets precertEntry = cat(
+      {timestamp, tlsUint(1, 2), Octets(32, 0xEE), tlsOpaque(logged.tbsCertificate(), 3),
+       leafIndex(0), tlsOpaque(precertificate.certificate(), 3), tlsOpaque(Octets(32, 0xCC), 2)});
+  return {x509Tile, precertEntry, cat({precertEntry, x509Tile})};
+}
+
 std::vector<Octets> attributeValueSeeds() {
   return {
       hex("0C 00 61 C3 A9 00 EF BB BF"),
@@ -135,6 +177,10 @@ int main(int argc, char** argv) {
     all.insert(all.end(), certificates[i].begin(), certificates[i].end());
   }
   writeSeed(root / "certificates", "built-all", all);
+  const std::vector<Octets> tiles = dataTileSeeds(certificates);
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    writeSeed(root / "data_tiles", "tile-" + std::to_string(i), tiles[i]);
+  }
   const std::vector<Octets> values = attributeValueSeeds();
   for (std::size_t i = 0; i < values.size(); ++i) {
     writeSeed(root / "attribute_values", "value-" + std::to_string(i), values[i]);
