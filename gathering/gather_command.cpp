@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "basics/octet_window.h"
+#include "gathering/ct_log_input.h"
 #include "gathering/gather_output.h"
 #include "gathering/input_gathering.h"
 #include "platform/sequential_file.h"
@@ -17,15 +18,44 @@ constexpr std::string_view kOutputOption = "-o";
 constexpr std::string_view kSystemOption = "--system";
 constexpr std::string_view kStoreOption = "--store";
 constexpr std::string_view kVerboseOption = "--verbose";
+constexpr std::string_view kLogOption = "--ct-log";
+constexpr std::string_view kLogKeyOption = "--ct-key";
+constexpr std::string_view kEntriesOption = "--entries";
+constexpr std::string_view kCheckpointOption = "--ct-checkpoint";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kStandardStream = "-";
 constexpr const char* kStandardInputName = "standard input";
 
-constexpr const char* kOutputMissing = "-o needs a FILE";
-constexpr const char* kStoreMissing = "--store needs a NAME";
-constexpr const char* kNoInput = "no INPUT, --system or --store given";
+constexpr const char* kNoInput = "no INPUT, --system, --store or --ct-log given";
 constexpr const char* kEmptyPath = "an empty path";
+
+// An option that takes a value, and the text when the value is missing.
+struct ValueOption {
+  std::string_view option;
+  const char* missing;
+};
+constexpr ValueOption kValueOptions[] = {
+    {kOutputOption, "-o needs a FILE"},
+    {kStoreOption, "--store needs a NAME"},
+    {kLogOption, "--ct-log needs a URL"},
+    {kLogKeyOption, "--ct-key needs a KEY"},
+    {kEntriesOption, "--entries needs FIRST-LAST"},
+    {kCheckpointOption, "--ct-checkpoint needs a FILE"},
+};
+
+// "--ct-key belongs to a --ct-log before it"
+std::string withoutLog(std::string_view option) {
+  return std::string(option) + " belongs to a --ct-log before it";
+}
+
+// Sets a log's option once.
+template <class T>
+Check setOnce(std::optional<T>& field, T value, std::string_view option, const std::string& log) {
+  if (field) return Failure(std::string(option) + " given twice for --ct-log " + log);
+  field = std::move(value);
+  return {};
+}
 
 // Large enough that reads cost little more than copying the octets; far more than a PEM
 // boundary line.
@@ -52,8 +82,9 @@ Result<std::string> gatherStore(const std::string& name, CertificateSink& sink) 
          (certificates == 1 ? " certificate" : " certificates");
 }
 
-Result<std::string> gatherOne(const GatherInput& input, std::span<std::uint8_t> buffer,
-                              CertificateSink& sink) {
+Result<std::string> gatherOne(const GatherInput& input, const GatherCommand& command,
+                              std::span<std::uint8_t> buffer, CertificateSink& sink,
+                              const std::function<void(const std::string& line)>& report) {
   switch (input.kind) {
     case GatherInput::Kind::kFile: {
       auto file = SequentialInput::open(input.name);
@@ -69,12 +100,52 @@ Result<std::string> gatherOne(const GatherInput& input, std::span<std::uint8_t> 
       if (trust.value().kind == SystemTrust::Kind::kStore) {
         return gatherStore(trust.value().name, sink);
       }
-      return gatherOne(GatherInput{GatherInput::Kind::kFile, trust.value().name}, buffer, sink);
+      return gatherOne(GatherInput{GatherInput::Kind::kFile, trust.value().name}, command, buffer,
+                       sink, report);
     }
     case GatherInput::Kind::kStore:
       return gatherStore(input.name, sink);
+    case GatherInput::Kind::kCtLog:
+      return gatherLog(input, command.progress, command.verbose ? report : nullptr, sink);
   }
   return Failure(kNoInput);
+}
+
+// The option that argument names and that takes a value, or none.
+const ValueOption* valueOption(bool options, std::string_view argument) {
+  if (!options) return nullptr;
+  for (const ValueOption& valued : kValueOptions) {
+    if (argument == valued.option) return &valued;
+  }
+  return nullptr;
+}
+
+// Takes the value of a valued option into command.
+Check takeValue(std::string_view option, const std::string& value, GatherCommand& command) {
+  if (value.empty() && option == kLogKeyOption) return Failure("--ct-key needs a KEY");
+  if (value.empty() && option != kEntriesOption) return Failure(kEmptyPath);
+  if (option == kOutputOption) {
+    command.output = value;
+    return {};
+  }
+  if (option == kStoreOption) {
+    command.inputs.push_back({GatherInput::Kind::kStore, value});
+    return {};
+  }
+  if (option == kLogOption) {
+    command.inputs.push_back({GatherInput::Kind::kCtLog, value});
+    return {};
+  }
+  // The rest belong to the --ct-log before them.
+  if (command.inputs.empty() || command.inputs.back().kind != GatherInput::Kind::kCtLog) {
+    return Failure(withoutLog(option));
+  }
+  GatherInput& log = command.inputs.back();
+  if (option == kLogKeyOption) return setOnce(log.logKey, value, option, log.name);
+  if (option == kCheckpointOption) return setOnce(log.checkpointFile, value, option, log.name);
+  auto range = parseEntryRange(value);
+  if (!range.ok()) return std::move(range.failure());
+  return setOnce(log.entries, range.value(), option, log.name);
 }
 
 }  // namespace
@@ -93,15 +164,10 @@ Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments)
       command.verbose = true;
     } else if (options && argument == kSystemOption) {
       command.inputs.push_back({GatherInput::Kind::kSystem, ""});
-    } else if (options && (argument == kOutputOption || argument == kStoreOption)) {
-      if (++next == arguments.size()) {
-        return Failure(argument == kOutputOption ? kOutputMissing : kStoreMissing);
-      }
-      if (arguments[next].empty()) return Failure(kEmptyPath);
-      if (argument == kOutputOption) {
-        command.output = arguments[next];
-      } else {
-        command.inputs.push_back({GatherInput::Kind::kStore, arguments[next]});
+    } else if (const ValueOption* valued = valueOption(options, argument)) {
+      if (++next == arguments.size()) return Failure(valued->missing);
+      if (const Check taken = takeValue(argument, arguments[next], command); !taken.ok()) {
+        return taken.failure();
       }
     } else if (options && argument.size() > 1 && argument[0] == '-') {
       return Failure("unknown option '" + std::string(argument) + "'");
@@ -114,6 +180,11 @@ Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments)
     }
   }
   if (command.inputs.empty()) return Failure(kNoInput);
+  for (const GatherInput& input : command.inputs) {
+    if (input.kind == GatherInput::Kind::kCtLog && !input.logKey) {
+      return Failure("--ct-log " + input.name + " needs --ct-key KEY");
+    }
+  }
   return command;
 }
 
@@ -123,7 +194,7 @@ Check runGather(const GatherCommand& command,
   if (!output.ok()) return std::move(output.failure());
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kWindowSize);
   for (const GatherInput& input : command.inputs) {
-    auto summary = gatherOne(input, {buffer.get(), kWindowSize}, output.value());
+    auto summary = gatherOne(input, command, {buffer.get(), kWindowSize}, output.value(), report);
     if (!summary.ok()) return std::move(summary.failure());
     if (command.verbose) report(summary.value());
   }

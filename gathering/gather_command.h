@@ -1,17 +1,22 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "basics/result.h"
+#include "transparency/entry_range.h"
 
 namespace certlist {
 
 inline constexpr const char* kGatherUsage =
-    "usage: certlist-gather [-o FILE] [--verbose] [--system] [--store NAME]... [INPUT]...\n";
+    "usage: certlist-gather [-o FILE] [--verbose] [--system] [--store NAME]...\n"
+    "                       [--ct-log URL --ct-key KEY [--entries FIRST-LAST]\n"
+    "                        [--ct-checkpoint FILE]]... [INPUT]...\n";
 
 // One input of a gather, in the order given.
 struct GatherInput {
@@ -20,9 +25,23 @@ struct GatherInput {
     kStandardInput,  // "-"
     kSystem,         // --system
     kStore,          // --store NAME: name is the store's
+    kCtLog,          // --ct-log URL: name is the URL or mirror folder
   };
+  GatherInput() = default;
+  GatherInput(Kind inputKind, std::string inputName, std::optional<std::string> key = {},
+              std::optional<EntryRange> range = {}, std::optional<std::string> checkpoint = {})
+      : kind(inputKind),
+        name(std::move(inputName)),
+        logKey(std::move(key)),
+        entries(range),
+        checkpointFile(std::move(checkpoint)) {}
+
   Kind kind = Kind::kFile;
   std::string name;
+  // A log's: --ct-key KEY, --entries FIRST-LAST (every entry when absent), --ct-checkpoint FILE.
+  std::optional<std::string> logKey;
+  std::optional<EntryRange> entries;
+  std::optional<std::string> checkpointFile;
   friend bool operator==(const GatherInput&, const GatherInput&) = default;
 };
 
@@ -30,6 +49,7 @@ struct GatherInput {
 struct GatherCommand {
   bool help = false;                // --help: print the usage, nothing else
   bool verbose = false;             // one line per input on standard error
+  bool progress = false;            // a log's entries read, redrawn on standard error
   std::string output = "cert.der";  // a path, or "-" for standard output
   std::vector<GatherInput> inputs;
 };

@@ -24,9 +24,14 @@ constexpr std::string_view kHelp =
     "Writes the certificates of the inputs to FILE (default cert.der; - for standard output),\n"
     "back to back, each exactly as it stands in its input. An INPUT (- for standard input) is\n"
     "DER (certificates, PKCS#7) or PEM text (CERTIFICATE, TRUSTED CERTIFICATE, PKCS7 blocks);\n"
-    "--system reads the system's trust store, --store NAME a Windows system store. FILE is\n"
-    "replaced only when every input has been read; it may be one of the inputs. A symbolic\n"
-    "link's target is replaced; a device or FIFO is written into as the certificates come.\n";
+    "--system reads the system's trust store, --store NAME a Windows system store. --ct-log\n"
+    "reads the entries of a Certificate Transparency log (URL: its https:// or http:// prefix,\n"
+    "or a mirror folder), each verified into the log's checkpoint signed with KEY (base64 of\n"
+    "its SubjectPublicKeyInfo); --entries, --ct-checkpoint and --ct-key belong to the --ct-log\n"
+    "before them. An INPUT may also be an RFC 6962 get-entries response (JSON), unverified.\n"
+    "FILE is replaced only when every input has been read; it may be one of the inputs. A\n"
+    "symbolic link's target is replaced; a device or FIFO is written into as the certificates\n"
+    "come.\n";
 
 [[noreturn]] void fail(const std::string& text, bool withUsage) {
   std::string report = std::string(kProgram) + text + "\n";
@@ -44,12 +49,14 @@ int main(int argc, char** argv) {
   prepareStandardStreams();
   try {
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
-    const auto command = parseGatherCommand(arguments);
+    auto command = parseGatherCommand(arguments);
     if (!command.ok()) fail(command.failure().text, true);
     if (command.value().help) {
       writeStandardOutput(std::string(kGatherUsage) + std::string(kHelp));
       endProcess(kExitGathered);
     }
+    // A person watching a terminal sees how far a log's entries have come.
+    command.value().progress = standardErrorIsTerminal();
     const Check gathered = runGather(command.value(), [](const std::string& line) {
       writeStandardError(std::string(kProgram) + line + "\n");
     });

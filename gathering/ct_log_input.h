@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "basics/result.h"
+#include "gathering/certificate_sink.h"
+#include "gathering/gather_command.h"
+
+namespace certlist {
+
+// Gathers the certificates of a Certificate Transparency log's entries (input, a --ct-log with
+// its key, range and checkpoint file) to sink, in log order, each verified into the log's signed
+// checkpoint first. With progress, the entries read are drawn on standard error as they come;
+// report, when given, gets --verbose lines (the checkpoint, retries). Returns the summary line,
+// or fails naming the log and the tile or entry at fault.
+[[nodiscard]] Result<std::string> gatherLog(
+    const GatherInput& input, bool progress,
+    const std::function<void(const std::string& line)>& report, CertificateSink& sink);
+
+}  // namespace certlist
