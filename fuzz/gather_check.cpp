@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "der/element_header.h"
+#include "fuzz/get_entries_check.h"
 #include "gathering/input_gathering.h"
 #include "gathering/text_lines.h"
 #include "support/gathering_in_memory.h"
@@ -96,6 +97,8 @@ std::string outputProblem(Bytes input, Bytes output) {
 }  // namespace
 
 std::string gatherProblem(Bytes input) {
+  // Its certificates come from base64 inside JSON strings: a check of its own.
+  if (inputFormatOf(input) == InputFormat::kGetEntriesJson) return getEntriesProblem(input);
   const std::size_t piece = 1 + input.size() % 7;
   const testing::Gathered small =
       testing::gatherInMemory(input, piece, kLineHead + 2 + input.size() % 5);

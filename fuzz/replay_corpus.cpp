@@ -2,8 +2,9 @@
 // on the command line goes through what its fuzzer runs. Inputs under a directory named
 // attribute_value_fuzzer go through attribute value decoding and the name text functions; those
 // under gather_fuzzer through the gather check (PEM, DER and PKCS#7 read as certlist-gather
-// reads them, in memory within a fixed allowance beyond the input); all others through the
-// whole listing, which must list everything or report one failure, and
+// reads them, in memory within a fixed allowance beyond the input), those under
+// get_entries_fuzzer through the get-entries check (within the same allowance); all others
+// through the whole listing, which must list everything or report one failure, and
 // through the split check (cut into shards as certlist-split cuts, they must list as the whole).
 // Each listing must also keep its memory within a bound linear in its input, so a reservation
 // sized by element counts (many tiny "30 00" elements asking for gigabytes) fails here, not in
@@ -31,6 +32,7 @@
 
 #include "fuzz/attribute_value_exercise.h"
 #include "fuzz/gather_check.h"
+#include "fuzz/get_entries_check.h"
 #include "fuzz/listing_run_check.h"
 #include "fuzz/split_points_check.h"
 
@@ -72,12 +74,13 @@ constexpr std::size_t kMemoryAllowance = std::size_t{256} << 10;
 // A gather holds its windows (a MiB at most) and one decoded block beside its input.
 constexpr std::size_t kGatherWindows = std::size_t{2} << 20;
 
-enum class Target { listing, attributeValue, gather };
+enum class Target { listing, attributeValue, gather, getEntries };
 
 Target targetOf(const fs::path& file) {
   for (const fs::path& component : file) {
     if (component == "attribute_value_fuzzer") return Target::attributeValue;
     if (component == "gather_fuzzer") return Target::gather;
+    if (component == "get_entries_fuzzer") return Target::getEntries;
   }
   return Target::listing;
 }
@@ -116,6 +119,8 @@ std::string runProblem(const fs::path& file, Replay& replay) {
       certlist::fuzzing::exerciseAttributeValue(input);
     } else if (target == Target::gather) {
       problem = certlist::fuzzing::gatherProblem(input);
+    } else if (target == Target::getEntries) {
+      problem = certlist::fuzzing::getEntriesProblem(input);
     } else {
       problem = certlist::fuzzing::listingRunProblem(input);
     }
@@ -126,7 +131,7 @@ std::string runProblem(const fs::path& file, Replay& replay) {
   }
   if (!problem.empty()) return problem;
   replay.held = peakOctets - before;
-  if (target == Target::gather) {
+  if (target == Target::gather || target == Target::getEntries) {
     if (replay.held > memoryBound(input.size()) + kGatherWindows) {
       return "gather held " + std::to_string(replay.held) + " octets at once for " +
              std::to_string(input.size()) + " octets of input";

@@ -4,14 +4,14 @@
 #   fuzz/run-fuzzers.sh SECONDS [JOBS]  each target for SECONDS, JOBS processes at once
 #   fuzz/run-fuzzers.sh merge          minimises what the runs found, with the committed corpus,
 #                                      into fuzz/corpus/TARGET/ (libFuzzer -merge=1)
-# FUZZ_TARGETS="listing_run_fuzzer ..." picks the targets (default: all six).
+# FUZZ_TARGETS="listing_run_fuzzer ..." picks the targets (default: all seven).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-smoke}
 jobs=${2:-1}
 build=build-fuzz
 targets=(${FUZZ_TARGETS:-read_certificates_fuzzer listing_run_fuzzer attribute_value_fuzzer
-                         split_points_fuzzer gather_fuzzer data_tile_fuzzer})
+                         split_points_fuzzer gather_fuzzer get_entries_fuzzer data_tile_fuzzer})
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCERTLIST_FUZZ=ON -DCERTLIST_TESTS=OFF >/dev/null
@@ -40,6 +40,8 @@ seedDirOf() {
     attribute_value_fuzzer) echo "$seeds/attribute_values" ;;
     # PEM text, PKCS#7 and DER bundles: the committed corpus is its seed.
     gather_fuzzer) echo "fuzz/corpus/gather_fuzzer" ;;
+    # get-entries responses (JSON): likewise.
+    get_entries_fuzzer) echo "fuzz/corpus/get_entries_fuzzer" ;;
     # TileLeaf entries back to back, made by make_fuzz_seeds.
     data_tile_fuzzer) echo "$seeds/data_tiles" ;;
     *) echo "$seeds/certificates" ;;
