@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Reading a Certificate Transparency log: a made-up static-ct-api log of COUNT entries (one in
+# four a precertificate; tests/fixtures/make_ct_log.cpp) served on 127.0.0.1 by the tests' HTTP
+# server, data tiles gzip-encoded. Rows:
+#   curl             curl alone fetching the very tiles certlist-gather fetched (the server's
+#                    request log of a first gather), six at a time, decoded, thrown away: the
+#                    floor for fetching
+#   certlist-gather  --ct-log over the whole log, verification included, to a file
+#   gather+certlist  certlist-gather, then certlist on what it wrote
+#   sharded          certlist-parallel --ct-log on JOBS cores (default: all), the same listing
+# Prints medians of wall time, peak RSS of the row's largest process (for sharded, the runner's
+# own: its jobs are separate processes) and the ratios to curl (fetching rows) and to
+# gather+certlist (sharded). Every listing must equal gather+certlist's octet for octet.
+#   bench/run-ct-log.sh [COUNT]   (default 1000000)
+# Environment: RUNS (default 3), JOBS, WORK (default build-bench/ct-log; a log of 1,000,000
+# entries takes about 1.5 GB), KEEP=1 keeps the log for a later run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${RUNS:-3}
+count=${1:-1000000}
+jobs=${JOBS:-$(nproc)}
+build=build-bench
+work=${WORK:-$build/ct-log}
+
+command -v curl >/dev/null || { echo "curl is missing: apt-get install curl" >&2; exit 2; }
+command -v python3 >/dev/null || { echo "python3 is missing: apt-get install python3" >&2; exit 2; }
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCERTLIST_BENCHMARKS=ON -DCERTLIST_TESTS=OFF >/dev/null
+cmake --build "$build" -j 2 --target certlist certlist-gather certlist-shards bench_make_ct_log >/dev/null
+tool=$(pwd)/$build/certlist
+gather=$(pwd)/$build/certlist-gather
+runner=$(pwd)/$build/certlist-parallel
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+server=
+cleanup() {
+  [ -z "$server" ] || kill "$server" 2>/dev/null || true
+  rm -rf "$work/run" "$work"/*.seconds "$work"/*.rss "$work"/out.* "$work/time" "$work/port" \
+    "$work/requests" "$work/curl.cfg"
+  [ "${KEEP:-0}" = 1 ] || rm -rf "$work/log-$count"
+}
+trap cleanup EXIT
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# measure NAME COMMAND...: appends wall seconds and peak RSS (KiB) to NAME.seconds, NAME.rss.
+measure() {
+  local name=$1
+  shift
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$work/time" "$@"
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }' >>"$work/$name.seconds"
+  tail -n 1 "$work/time" >>"$work/$name.rss"
+}
+
+log=$work/log-$count
+if [ ! -f "$log/key.b64" ]; then
+  start=$EPOCHREALTIME
+  "$build/bench/make_ct_log" "$log" --entries "$count" >/dev/null
+  awk -v a="$start" -v b="$EPOCHREALTIME" -v n="$count" \
+    'BEGIN { printf "made a log of %d entries in %.1f s\n", n, b - a }'
+fi
+key=$(cat "$log/key.b64")
+
+# The server reads its standard input from this script, and stops when the script's end closes
+# it, or after an hour.
+exec {serverInput}> >(exec python3 tests/support/http_test_server.py --root "$log/log" \
+  --port-file "$work/port" --gzip-under tile/data/ --request-log "$work/requests" \
+  --max-seconds 3600 >/dev/null)
+server=$!
+for ((wait = 0; wait < 100 && ! -s "$work/port"; wait++)); do sleep 0.1; done
+[ -s "$work/port" ] || { echo "the HTTP server did not start" >&2; exit 1; }
+url=http://127.0.0.1:$(cat "$work/port")/
+
+# A first gather: checks the octets and gives the tiles that curl fetches.
+"$gather" --ct-log "$url" --ct-key "$key" -o "$work/out.der"
+cmp -s "$work/out.der" "$log/expected.der" || { echo "gathered octets differ from the log's" >&2; exit 1; }
+awk -v url="$url" '$1 == 200 { print "url = \"" url substr($2, 2) "\""; print "output = \"/dev/null\"" }' \
+  "$work/requests" >"$work/curl.cfg"
+tiles=$(grep -c '^url' "$work/curl.cfg")
+(cd "$work" && "$tool" >out.listing)
+
+rm -f "$work"/*.seconds "$work"/*.rss
+for ((run = 0; run < runs; run++)); do
+  measure curl curl --silent --show-error --fail --compressed --parallel --parallel-max 6 \
+    --config "$work/curl.cfg"
+  measure certlist-gather "$gather" --ct-log "$url" --ct-key "$key" -o "$work/out.der"
+  measure gather+certlist sh -c 'cd "$1" && "$2" --ct-log "$3" --ct-key "$4" -o cert.der &&
+    "$5" >out.gathered' - "$work" "$gather" "$url" "$key" "$tool"
+  cmp -s "$work/out.gathered" "$work/out.listing" || { echo "gather+certlist differs" >&2; exit 1; }
+  rm -rf "$work/run"
+  measure sharded sh -c '"$1" --jobs "$2" --ct-log "$3" --ct-key "$4" >"$5"' - "$runner" "$jobs" \
+    "$url" "$key" "$work/out.sharded"
+  cmp -s "$work/out.sharded" "$work/out.listing" || { echo "the sharded listing differs" >&2; exit 1; }
+done
+
+echo "$count entries, $tiles tiles fetched; median of $runs runs; load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-18s %9s %9s %8s\n' row "median s" "RSS MiB" ratio
+row() {
+  awk -v name="$1" -v s="$(median <"$work/$1.seconds")" -v rss="$(median <"$work/$1.rss")" \
+    -v base="$(median <"$work/$2.seconds")" 'BEGIN {
+      printf "%-18s %9.3f %9.1f %8.3f\n", name, s, rss / 1024, s / base }'
+}
+row curl curl
+row certlist-gather curl
+row gather+certlist curl
+row sharded gather+certlist
