@@ -34,7 +34,7 @@ work=$(cd "$work" && pwd)
 server=
 cleanup() {
   [ -z "$server" ] || kill "$server" 2>/dev/null || true
-  rm -rf "$work/run" "$work"/*.seconds "$work"/*.rss "$work"/out.* "$work/time" "$work/port" \
+  rm -rf "$work/run" "$work/cert.der" "$work"/*.seconds "$work"/*.rss "$work"/out.* "$work/time" "$work/port" \
     "$work/requests" "$work/curl.cfg"
   [ "${KEEP:-0}" = 1 ] || rm -rf "$work/log-$count"
 }
@@ -68,13 +68,16 @@ exec {serverInput}> >(exec python3 tests/support/http_test_server.py --root "$lo
   --port-file "$work/port" --gzip-under tile/data/ --request-log "$work/requests" \
   --max-seconds 3600 >/dev/null)
 server=$!
-for ((wait = 0; wait < 100 && ! -s "$work/port"; wait++)); do sleep 0.1; done
+for ((wait = 0; wait < 100; wait++)); do
+  [ -s "$work/port" ] && break
+  sleep 0.1
+done
 [ -s "$work/port" ] || { echo "the HTTP server did not start" >&2; exit 1; }
 url=http://127.0.0.1:$(cat "$work/port")/
 
 # A first gather: checks the octets and gives the tiles that curl fetches.
-"$gather" --ct-log "$url" --ct-key "$key" -o "$work/out.der"
-cmp -s "$work/out.der" "$log/expected.der" || { echo "gathered octets differ from the log's" >&2; exit 1; }
+"$gather" --ct-log "$url" --ct-key "$key" -o "$work/cert.der"
+cmp -s "$work/cert.der" "$log/expected.der" || { echo "gathered octets differ from the log's" >&2; exit 1; }
 awk -v url="$url" '$1 == 200 { print "url = \"" url substr($2, 2) "\""; print "output = \"/dev/null\"" }' \
   "$work/requests" >"$work/curl.cfg"
 tiles=$(grep -c '^url' "$work/curl.cfg")
@@ -82,7 +85,7 @@ tiles=$(grep -c '^url' "$work/curl.cfg")
 
 rm -f "$work"/*.seconds "$work"/*.rss
 for ((run = 0; run < runs; run++)); do
-  measure curl curl --silent --show-error --fail --compressed --parallel --parallel-max 6 \
+  measure curl curl --silent --show-error --no-progress-meter --fail --compressed --parallel --parallel-max 6 \
     --config "$work/curl.cfg"
   measure certlist-gather "$gather" --ct-log "$url" --ct-key "$key" -o "$work/out.der"
   measure gather+certlist sh -c 'cd "$1" && "$2" --ct-log "$3" --ct-key "$4" -o cert.der &&
