@@ -109,7 +109,7 @@ TEST_F(HttpClientTest, AnswersInTheOrderAsked) {
       {"/gzip/text", 200, repeated("gzip undone\n", 50)},
       // 404 is an answer, body and all.
       {"/missing", 404, "not found\n"},
-      // A redirect, followed.
+      // A redirect, followed: its own body is not part of the answer.
       {"/hop", 200, "a plain body\n"},
       // The cap is on the decoded body: at the cap is within it.
       {"/sized/at-cap", 200, std::string(kCap, 'c')},

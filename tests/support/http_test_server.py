@@ -71,7 +71,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         settings = self.server.settings
         path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
         if path in settings.redirects:
-            self.answer(302, b"", [("Location", settings.redirects[path])])
+            self.answer(302, b"moved\n", [("Location", settings.redirects[path])])
             return
         with self.server.lock:
             fails = path in self.server.failing
@@ -91,7 +91,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = source.read()
         headers = []
         if any(path.startswith(prefix) for prefix in settings.gzip_under):
-            body = gzip.compress(body, mtime=0)
+            # The fastest level: the server is timed in the benchmarks, with the client.
+            body = gzip.compress(body, compresslevel=1, mtime=0)
             headers.append(("Content-Encoding", "gzip"))
         self.answer(200, body, headers)
 
