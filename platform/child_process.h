@@ -4,6 +4,7 @@
 // the runner runs (bash and GNU parallel), not for Windows.
 
 #include <string>
+#include <vector>
 
 #include "basics/result.h"
 
@@ -15,18 +16,20 @@ struct ChildEnding {
   int code = 0;  // the exit status, or the signal's number
 };
 
-// A program run with no arguments in a folder of its own choosing: standard input from the null
-// device, standard output and standard error into new files.
+// A program run in a folder of its own choosing: standard input from the null device, standard
+// output and standard error into new files.
 class ChildProcess final {
  public:
-  // Starts program (a path, or a name looked up on PATH) in folder, its standard output into
-  // outputFile and its standard error into errorFile, which must not exist yet. Fails with
-  // "create FILE: REASON" or "run PROGRAM: REASON". A program that cannot be found or run, or a
-  // folder that cannot be entered, shows only when the child ends: with status 127, 126 or 125.
+  // Starts program (a path, or a name looked up on PATH) with arguments in folder, its standard
+  // output into outputFile and its standard error into errorFile, which must not exist yet.
+  // Fails with "create FILE: REASON" or "run PROGRAM: REASON". A program that cannot be found or
+  // run, or a folder that cannot be entered, shows only when the child ends: with status 127,
+  // 126 or 125.
   [[nodiscard]] static Result<ChildProcess> start(const std::string& program,
                                                   const std::string& folder,
                                                   const std::string& outputFile,
-                                                  const std::string& errorFile);
+                                                  const std::string& errorFile,
+                                                  const std::vector<std::string>& arguments = {});
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;

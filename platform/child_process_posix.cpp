@@ -27,7 +27,16 @@ int createFile(const std::string& path) {
 
 Result<ChildProcess> ChildProcess::start(const std::string& program, const std::string& folder,
                                          const std::string& outputFile,
-                                         const std::string& errorFile) {
+                                         const std::string& errorFile,
+                                         const std::vector<std::string>& arguments) {
+  // Made before the fork: the child only reads it.
+  std::vector<char*> argumentVector;
+  argumentVector.reserve(arguments.size() + 2);
+  argumentVector.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) {
+    argumentVector.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argumentVector.push_back(nullptr);
   const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (input < 0) return fileFailure("run", program.c_str(), std::strerror(errno));
   const int output = createFile(outputFile);
@@ -51,8 +60,7 @@ Result<ChildProcess> ChildProcess::start(const std::string& program, const std::
       ::_exit(kNotRunnable);
     }
     if (::chdir(folder.c_str()) != 0) ::_exit(kFolderNotEntered);
-    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-    ::execvp(program.c_str(), arguments);
+    ::execvp(program.c_str(), argumentVector.data());
     ::_exit(errno == ENOENT ? kNotFound : kNotRunnable);
   }
   const std::string reason = process < 0 ? std::strerror(errno) : "";
