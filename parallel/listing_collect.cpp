@@ -80,6 +80,8 @@ std::string tryText(const JobTry& attempt) {
       return "certlist-shards was not found on " + machine + ": install certlist there";
     case kJobOtherVersion:
       return "certlist-shards on " + machine + " is of another version than this one's";
+    case kJobGatherRefused:
+      return "certlist-gather did not gather its entries on " + machine;
     case kJobOwnFailure:
     case kJobCertlistNotListed:
       return "its job on " + machine + " failed";
@@ -107,11 +109,19 @@ int ownFailure(const std::string& text) {
   return kRunOwnFailure;
 }
 
-int noVerdict(const RunRecords& records, const std::string& name,
+// "shard NAME", and for a log's shard the entries it holds.
+std::string shardLabel(const ShardPlan& plan, std::uint64_t index) {
+  std::string label = "shard " + shardName(index);
+  if (plan.log) label += " (entries " + entryRangeText(logShardEntries(*plan.log, index)) + ")";
+  return label;
+}
+
+int noVerdict(const ShardPlan& plan, const RunRecords& records, std::uint64_t index,
               const std::map<std::string, JobTry>& tries) {
+  const std::string name = shardName(index);
   const auto attempt = tries.find(name);
   std::string text = kProgram;
-  text += "shard " + name + " could not be listed: ";
+  text += shardLabel(plan, index) + " could not be listed: ";
   text += attempt == tries.end()
               ? "no job ran for it (the run was stopped, or GNU parallel failed to start it)"
               : tryText(attempt->second) + " and the tries allowed (--retries) ran out";
@@ -132,7 +142,7 @@ void warnOfMachinesNotReached(const std::set<std::string>& hosts) {
 // Every listing, in shard order, to standard output.
 int writeListings(const ShardPlan& plan, const RunRecords& records) {
   std::vector<std::uint8_t> buffer(kCopyBuffer);
-  for (std::uint64_t index = 0; index < plan.shards.size(); ++index) {
+  for (std::uint64_t index = 0; index < shardCount(plan); ++index) {
     const std::string path = runFolderOf(records.results, shardName(index)) + "/" + kListingFile;
     auto listing = SequentialInput::open(path);
     if (!listing.ok()) return ownFailure(listing.failure().text + "; the listing is incomplete");
@@ -157,26 +167,34 @@ int collectListing(const ShardPlan& plan, const RunRecords& records) {
   const RunTries tries = readTries(records);
   std::uint64_t firstIndex = 0;
   std::uint64_t firstOffset = 0;
-  for (std::uint64_t index = 0; index < plan.shards.size(); ++index) {
+  const std::uint64_t count = shardCount(plan);
+  for (std::uint64_t index = 0; index < count; ++index) {
     const std::string name = shardName(index);
     const auto verdict = heldVerdict(plan, records.results, index, false);
     if (!verdict) {
       const std::string run = runFolderOf(records.results, name);
       // A verdict there that no longer stands is told apart from none at all.
       if (fileIdentity(run + "/" + kVerdictFile).ok()) {
-        return ownFailure("shard " + name +
+        return ownFailure(shardLabel(plan, index) +
                           ": its listing or report is not as it was written, or the shard "
                           "changed (while the run went on)");
       }
-      return noVerdict(records, name, tries.last);
+      return noVerdict(plan, records, index, tries.last);
     }
     if (verdict->status == kCertlistFailed) {
       const std::string report = recordText(runFolderOf(records.results, name) + "/" + kReportFile);
-      writeStandardError(reportInBundle(report, firstIndex, firstOffset));
+      if (plan.log) {
+        const EntryRange entries = logShardEntries(*plan.log, index);
+        writeStandardError(reportInLog(report, entries.first, entries.last));
+      } else {
+        writeStandardError(reportInBundle(report, firstIndex, firstOffset));
+      }
       return kRunCertificateFailed;
     }
-    firstIndex += plan.manifest.shards[index].certificates;
-    firstOffset += plan.manifest.shards[index].octets;
+    if (!plan.log) {
+      firstIndex += plan.manifest.shards[index].certificates;
+      firstOffset += plan.manifest.shards[index].octets;
+    }
   }
   warnOfMachinesNotReached(tries.notReached);
   return writeListings(plan, records);

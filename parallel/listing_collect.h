@@ -27,14 +27,15 @@ inline constexpr int kRunListed = 0;
 inline constexpr int kRunOwnFailure = 1;
 inline constexpr int kRunCertificateFailed = 2;
 
-// The run's outcome, as one certlist run over the whole bundle would give it. In shard order,
-// every shard's verdict is checked before the first octet goes out: the first shard certlist
-// failed gives the run its report, the certificate counted in the whole bundle (status 2); a
-// shard without a verdict fails the run with a message that names it and the machine of its last
-// try (status 1). Otherwise the listings go to standard output in shard order (status 0), after
-// a warning for each machine that could not be reached. A failed write of the listing is
-// reported as certlist reports it ("panic: write standard output: REASON", status 2); a reader
-// that has gone is not a failure. Returns the exit status.
+// The run's outcome, as one certlist run over the whole bundle (or the log's entries) would give
+// it. In shard order, every shard's verdict is checked before the first octet goes out: the
+// first shard certlist failed gives the run its report, the certificate counted in the whole
+// bundle, or named by its log entry (status 2); a shard without a verdict fails the run with a
+// message that names it and the machine of its last try, and the job's own lines, certlist-gather's
+// refusal among them (status 1). Otherwise the listings go to standard output in shard order
+// (status 0), after a warning for each machine that could not be reached. A failed write of the
+// listing is reported as certlist reports it ("panic: write standard output: REASON", status 2); a
+// reader that has gone is not a failure. Returns the exit status.
 int collectListing(const ShardPlan& plan, const RunRecords& records);
 
 }  // namespace certlist

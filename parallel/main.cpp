@@ -1,12 +1,17 @@
 // certlist-shards: certlist-parallel's helper, the one program that knows the shard folder's
 // formats. certlist-parallel asks it which shards are still to be listed, GNU parallel runs it
 // as the job on each machine (it runs certlist on one shard and holds the verdict), and it
-// collects the verdicts into the run's one outcome.
+// collects the verdicts into the run's one outcome. For a log, it first pins the log's
+// checkpoint and cuts the entries into shards (log-plan), and its job gathers a shard's entries
+// before it lists them (log-job).
 //
-//   certlist-shards to-list [--before-a-failure] [--bundle BUNDLE] DIR RESULTS
+//   certlist-shards to-list [--before-a-failure] [--bundle BUNDLE | --log] DIR RESULTS
 //   certlist-shards job VERSION NAME IDENTITY
+//   certlist-shards log-plan --ct-log URL --ct-key KEY [--entries FIRST-LAST]
+//                            [--shard-tiles N] [--verbose] DIR
+//   certlist-shards log-job VERSION URL KEY NAME FIRST-LAST CHECKPOINT_SHA256
 //   certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]
-//                           [--job-messages FILE] DIR RESULTS
+//                           [--job-messages FILE] [--log] DIR RESULTS
 //   certlist-shards --version
 
 #include <cstdlib>
@@ -15,11 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "basics/decimal.h"
 #include "parallel/listing_collect.h"
+#include "parallel/log_pinning.h"
 #include "parallel/shard_job.h"
 #include "parallel/shard_plan.h"
 #include "platform/child_process.h"
 #include "platform/command_line.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/standard_streams.h"
 
 #ifndef CERTLIST_VERSION
@@ -32,15 +40,20 @@ using namespace certlist;
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
+// log-plan: the request is at fault; the runner shows its usage after the message.
+constexpr int kExitUsage = 2;
 constexpr std::string_view kProgram = "certlist-shards: ";
 // to-list and collect speak for the runner: their failures are the runner's own.
 constexpr std::string_view kRunner = "certlist-parallel: ";
 constexpr std::string_view kVersion = CERTLIST_VERSION;
 constexpr const char* kUsage =
-    "usage: certlist-shards to-list [--before-a-failure] [--bundle BUNDLE] DIR RESULTS\n"
+    "usage: certlist-shards to-list [--before-a-failure] [--bundle BUNDLE | --log] DIR RESULTS\n"
     "       certlist-shards job VERSION NAME IDENTITY\n"
+    "       certlist-shards log-plan --ct-log URL --ct-key KEY [--entries FIRST-LAST]\n"
+    "                                [--shard-tiles N] [--verbose] DIR\n"
+    "       certlist-shards log-job VERSION URL KEY NAME FIRST-LAST CHECKPOINT_SHA256\n"
     "       certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]\n"
-    "                               [--job-messages FILE] DIR RESULTS\n"
+    "                               [--job-messages FILE] [--log] DIR RESULTS\n"
     "       certlist-shards --version\n";
 // Set by certlist-parallel for the jobs that run on this machine only: they read the shards
 // and write the verdicts in place. GNU parallel passes no environment over ssh.
@@ -57,8 +70,9 @@ constexpr const char* kLocalResults = "CERTLIST_SHARDS_RESULTS";
   fail(text, false, kRunner);
 }
 
-ShardPlan planOf(const std::string& folder) {
-  auto plan = readShardPlan(folder);
+// A split's shards, or with log a log's plan.
+ShardPlan planOf(const std::string& folder, bool log) {
+  auto plan = log ? readLogShardPlan(folder) : readShardPlan(folder);
   if (!plan.ok()) runnerFails(plan.failure().text);
   return std::move(plan.value());
 }
@@ -66,6 +80,7 @@ ShardPlan planOf(const std::string& folder) {
 int toList(std::span<const std::string> arguments) {
   ListingScope scope = ListingScope::kUpToTheFirstFailure;
   std::string bundle;
+  bool log = false;
   std::size_t next = 0;
   for (; next < arguments.size() && arguments[next].starts_with("--"); ++next) {
     if (arguments[next] == "--") {
@@ -76,20 +91,31 @@ int toList(std::span<const std::string> arguments) {
       scope = ListingScope::kBeforeAFailure;
     } else if (arguments[next] == "--bundle" && next + 1 < arguments.size()) {
       bundle = arguments[++next];
+    } else if (arguments[next] == "--log") {
+      log = true;
     } else {
       fail("to-list: unknown option or missing value: " + arguments[next], true);
     }
   }
   if (arguments.size() - next != 2) fail("to-list: DIR and RESULTS are needed", true);
-  const ShardPlan plan = planOf(arguments[next]);
+  if (log && !bundle.empty()) fail("to-list: --bundle and --log together", true);
+  const ShardPlan plan = planOf(arguments[next], log);
   if (!bundle.empty()) {
     if (Check same = checkBundle(plan, bundle); !same.ok()) runnerFails(same.failure().text);
   }
   auto shards = shardsToList(plan, arguments[next + 1], scope);
   if (!shards.ok()) runnerFails(shards.failure().text);
   std::string lines;
+  // A line a job: the shard's name and what its job is given, tab-separated.
   for (const std::uint64_t index : shards.value()) {
-    lines += shardName(index) + "\t" + identityText(plan.shards[index]) + "\n";
+    lines += shardName(index) + "\t";
+    if (plan.log) {
+      lines += entryRangeText(logShardEntries(*plan.log, index)) + "\t" +
+               digestText(plan.log->checkpoint);
+    } else {
+      lines += shardIdentity(plan, index);
+    }
+    lines += "\n";
   }
   if (Check written = writeStandardOutputChecked(lines); !written.ok()) {
     runnerFails(written.failure().text);
@@ -120,8 +146,109 @@ int job(std::span<const std::string> arguments) {
   return status;
 }
 
+// Takes the option's value, or fails with the usage.
+std::string valueOf(std::span<const std::string> arguments, std::size_t& next,
+                    const char* command) {
+  if (next + 1 >= arguments.size()) {
+    fail(std::string(command) + ": " + arguments[next] + " needs a value", true);
+  }
+  return arguments[++next];
+}
+
+[[noreturn]] void usageFails(const std::string& text) {
+  writeStandardError(std::string(kRunner) + text + "\n");
+  endProcess(kExitUsage);
+}
+
+int logPlan(std::span<const std::string> arguments) {
+  LogListingRequest request;
+  bool verbose = false;
+  std::size_t next = 0;
+  for (; next < arguments.size() && arguments[next].starts_with("--"); ++next) {
+    const std::string& option = arguments[next];
+    if (option == "--") {
+      ++next;
+      break;
+    }
+    if (option == "--ct-log") {
+      request.logUrl = valueOf(arguments, next, "log-plan");
+    } else if (option == "--ct-key") {
+      request.key = valueOf(arguments, next, "log-plan");
+    } else if (option == "--entries") {
+      auto entries = parseEntryRange(valueOf(arguments, next, "log-plan"));
+      if (!entries.ok()) usageFails(entries.failure().text);
+      request.entries = entries.value();
+    } else if (option == "--shard-tiles") {
+      std::string_view text = valueOf(arguments, next, "log-plan");
+      std::uint64_t tiles = 0;
+      if (!takeDecimal(text, tiles) || !text.empty() || tiles == 0 || tiles > kMostShardTiles) {
+        usageFails("--shard-tiles: not a number of tiles from 1 to " +
+                   std::to_string(kMostShardTiles) + ": " + arguments[next]);
+      }
+      request.shardTiles = tiles;
+    } else if (option == "--verbose") {
+      verbose = true;
+    } else {
+      fail("log-plan: unknown option: " + option, true);
+    }
+  }
+  if (arguments.size() - next != 1) fail("log-plan: DIR is needed", true);
+  if (request.logUrl.empty() || request.key.empty()) {
+    fail("log-plan: --ct-log and --ct-key are needed", true);
+  }
+  const std::string& folder = arguments[next];
+  auto pinned = pinLogListing(request, folder);
+  if (!pinned.ok()) {
+    if (pinned.failure().usage) usageFails(pinned.failure().text);
+    runnerFails(pinned.failure().text);
+  }
+  if (verbose) {
+    const LogPlan& plan = pinned.value().plan;
+    writeStandardError(std::string(kRunner) + pinned.value().origin + ": checkpoint of tree size " +
+                       std::to_string(plan.treeSize) +
+                       (pinned.value().resumed ? " pinned in " : " fetched and pinned in ") +
+                       folder + "/" + kPinnedCheckpointName +
+                       (pinned.value().resumed ? " by an earlier run" : "") + "; entries " +
+                       entryRangeText(plan.entries) + " in " + std::to_string(logShardCount(plan)) +
+                       " shards of up to " + std::to_string(plan.shardTiles) + " data tiles\n");
+  }
+  return kExitDone;
+}
+
+int logJob(std::span<const std::string> arguments) {
+  if (arguments.size() != 6) {
+    fail("log-job: VERSION, URL, KEY, NAME, FIRST-LAST and CHECKPOINT_SHA256 are needed", true);
+  }
+  const std::string& name = arguments[3];
+  std::string messages;
+  int status = kJobOtherVersion;
+  if (arguments[0] != kVersion) {
+    messages = "certlist-shards: shard " + name + " on " + hostName() +
+               ": certlist-shards here is version " + std::string(kVersion) + ", the run's is " +
+               arguments[0] + "\n";
+  } else {
+    const auto entries = parseEntryRange(arguments[4]);
+    const auto digest = parseDigestText(arguments[5]);
+    if (!entries.ok() || !digest)
+      fail("log-job: not a shard: " + arguments[4] + " " + arguments[5]);
+    LogShard shard{arguments[1], arguments[2], entries.value(), kPinnedCheckpointName, *digest};
+    JobPlaces places{name, name + std::string(kRunFolderSuffix)};
+    const char* shards = std::getenv(kLocalShards);
+    const char* results = std::getenv(kLocalResults);
+    if (shards != nullptr && results != nullptr) {
+      places = {std::string(shards) + "/" + name, runFolderOf(results, name)};
+      shard.checkpoint = std::string(shards) + "/" + kPinnedCheckpointName;
+    }
+    status = runLogShardJob(programBesideThisOne("certlist-gather"),
+                            programBesideThisOne("certlist"), places, name, shard, messages);
+  }
+  if (!messages.empty()) writeStandardOutput(messages);
+  return status;
+}
+
 int collect(std::span<const std::string> arguments) {
   RunRecords records;
+  bool log = false;
   std::size_t next = 0;
   for (; next < arguments.size() && arguments[next].starts_with("--"); ++next) {
     if (arguments[next] == "--") {
@@ -135,12 +262,14 @@ int collect(std::span<const std::string> arguments) {
       records.machines = arguments[++next];
     } else if (arguments[next] == "--job-messages" && next + 1 < arguments.size()) {
       records.jobMessages = arguments[++next];
+    } else if (arguments[next] == "--log") {
+      log = true;
     } else {
       fail("collect: unknown option or missing value: " + arguments[next], true);
     }
   }
   if (arguments.size() - next != 2) fail("collect: DIR and RESULTS are needed", true);
-  const ShardPlan plan = planOf(arguments[next]);
+  const ShardPlan plan = planOf(arguments[next], log);
   records.results = arguments[next + 1];
   return collectListing(plan, records);
 }
@@ -148,6 +277,9 @@ int collect(std::span<const std::string> arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, while the process has no other thread: an interrupt while the plan is written
+  // removes its companion files, so the folder does not read as a stranger's.
+  if (argc > 1 && std::string_view(argv[1]) == "log-plan") watchInterrupts();
   prepareStandardStreams();
   failWritesPastFileSizeLimit();
   try {
@@ -165,6 +297,8 @@ int main(int argc, char** argv) {
     }
     if (command == "to-list") endProcess(toList(rest));
     if (command == "job") endProcess(job(rest));
+    if (command == "log-plan") endProcess(logPlan(rest));
+    if (command == "log-job") endProcess(logJob(rest));
     if (command == "collect") endProcess(collect(rest));
     fail("unknown command: " + command, true);
   } catch (const std::bad_alloc&) {

@@ -18,13 +18,24 @@ namespace {
 
 constexpr const char* kShardFile = "cert.der";
 constexpr const char* kShardCutShort = "the shard here is not the one the run was given";
+constexpr const char* kOtherCheckpoint = "the checkpoint here is not the one the run pinned";
+constexpr const char* kGatherOutput = "gather.out";
+constexpr const char* kGatherReport = "gather.err";
 constexpr std::string_view kCertlistPanic = "panic: ";
 constexpr std::size_t kQuotedReport = 200;
+// The gatherer's message names a URL and a tile: quoted whole where it is not unreasonably long.
+constexpr std::size_t kQuotedGatherMessage = 2000;
+constexpr int kGatherRefused = 1;
+
+// The report's first line, at most limit octets of it.
+std::string_view firstLine(Bytes report, std::size_t limit) {
+  const std::string_view text = asText(report);
+  return text.substr(0, std::min(text.find('\n'), limit));
+}
 
 // ": " and the report's first line, at most 200 octets of it; nothing for an empty report.
 std::string firstLineOf(Bytes report) {
-  std::string_view text = asText(report);
-  text = text.substr(0, std::min(text.find('\n'), kQuotedReport));
+  const std::string_view text = firstLine(report, kQuotedReport);
   return text.empty() ? "" : ": " + std::string(text);
 }
 
@@ -55,16 +66,9 @@ Check writeVerdict(const std::string& runFolder, const ShardVerdict& verdict) {
   return replaceWithText(path, path + kPartialSuffix, verdictText(verdict), Replacement::kAtomic);
 }
 
-}  // namespace
-
-int runShardJob(const std::string& program, const JobPlaces& places, const std::string& name,
-                const std::string& shard, std::string& messages) {
-  const auto here = fileIdentity(places.shardFolder + "/" + kShardFile);
-  if (!here.ok()) return ownFailure(messages, name, here.failure().text, kJobOwnFailure);
-  // A copy cut short on its way here (a full disk there) is not the shard.
-  if (std::to_string(here.value().size) != sizeOf(shard)) {
-    return ownFailure(messages, name, kShardCutShort, kJobOwnFailure);
-  }
+// Lists the shard in places.shardFolder, its verdict tied to shard.
+int listShard(const std::string& program, const JobPlaces& places, const std::string& name,
+              const std::string& shard, std::string& messages) {
   if (Check removed = removeFolderTree(places.runFolder); !removed.ok()) {
     return ownFailure(messages, name, removed.failure().text, kJobOwnFailure);
   }
@@ -108,6 +112,79 @@ int runShardJob(const std::string& program, const JobPlaces& places, const std::
     return ownFailure(messages, name, written.failure().text, kJobOwnFailure);
   }
   return end.code == kCertlistListed ? kJobListed : kJobCertificateFailed;
+}
+
+// certlist-gather on the shard's entries, into places.shardFolder/cert.der: kJobListed when it
+// gathered them, else the job's status with its line in messages.
+int gatherShard(const std::string& gatherer, const JobPlaces& places, const std::string& name,
+                const LogShard& shard, std::string& messages) {
+  if (auto created = createFolder(places.shardFolder); !created.ok()) {
+    return ownFailure(messages, name, created.failure().text, kJobOwnFailure);
+  }
+  const std::string reportPath = places.shardFolder + "/" + kGatherReport;
+  auto gather = ChildProcess::start(
+      gatherer, ".", places.shardFolder + "/" + kGatherOutput, reportPath,
+      {"--ct-log", shard.logUrl, "--ct-key", shard.key, "--entries", entryRangeText(shard.entries),
+       "--ct-checkpoint", shard.checkpoint, "-o", places.shardFolder + "/" + kShardFile});
+  if (!gather.ok()) return ownFailure(messages, name, gather.failure().text, kJobOwnFailure);
+  auto ending = gather.value().wait();
+  if (!ending.ok()) return ownFailure(messages, name, ending.failure().text, kJobOwnFailure);
+  const ChildEnding end = ending.value();
+  if (end.signalled) {
+    return ownFailure(messages, name, gatherer + " was ended by signal " + std::to_string(end.code),
+                      kJobCertlistNotListed);
+  }
+  if (end.code == 0) return kJobListed;
+  auto said = readWholeFile(reportPath.c_str());
+  if (!said.ok()) return ownFailure(messages, name, said.failure().text, kJobOwnFailure);
+  if (end.code == kGatherRefused) {
+    return ownFailure(messages, name,
+                      std::string(firstLine(said.value().bytes(), kQuotedGatherMessage)),
+                      kJobGatherRefused);
+  }
+  return ownFailure(messages, name,
+                    gatherer + " ended with status " + std::to_string(end.code) +
+                        firstLineOf(said.value().bytes()),
+                    kJobCertlistNotListed);
+}
+
+}  // namespace
+
+int runShardJob(const std::string& program, const JobPlaces& places, const std::string& name,
+                const std::string& shard, std::string& messages) {
+  const auto here = fileIdentity(places.shardFolder + "/" + kShardFile);
+  if (!here.ok()) return ownFailure(messages, name, here.failure().text, kJobOwnFailure);
+  // A copy cut short on its way here (a full disk there) is not the shard.
+  if (std::to_string(here.value().size) != sizeOf(shard)) {
+    return ownFailure(messages, name, kShardCutShort, kJobOwnFailure);
+  }
+  return listShard(program, places, name, shard, messages);
+}
+
+int runLogShardJob(const std::string& gatherer, const std::string& program, const JobPlaces& places,
+                   const std::string& name, const LogShard& shard, std::string& messages) {
+  // Every job verifies its entries against the one checkpoint the run pinned: a stale copy here
+  // would give this machine another view of the log.
+  const auto pinned = heldFileAsItIs(shard.checkpoint);
+  if (!pinned) {
+    return ownFailure(messages, name, "read " + shard.checkpoint + ": cannot be read",
+                      kJobOwnFailure);
+  }
+  if (pinned->digest != shard.checkpointDigest) {
+    return ownFailure(messages, name, kOtherCheckpoint, kJobOwnFailure);
+  }
+  // What an earlier try left.
+  if (Check removed = removeFolderTree(places.shardFolder); !removed.ok()) {
+    return ownFailure(messages, name, removed.failure().text, kJobOwnFailure);
+  }
+  int status = gatherShard(gatherer, places, name, shard, messages);
+  if (status == kJobListed) {
+    status = listShard(program, places, name,
+                       logShardIdentity(shard.entries, shard.checkpointDigest), messages);
+  }
+  // Only the verdict stays: the certificates are fetched again where the shard is listed again.
+  (void)removeFolderTree(places.shardFolder);
+  return status;
 }
 
 }  // namespace certlist

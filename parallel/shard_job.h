@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "parallel/log_plan.h"
+
 namespace certlist {
 
 // How a job ends, for GNU parallel: certlist's verdict held (0 or 2: a failed certificate fails
@@ -9,9 +11,10 @@ namespace certlist {
 // tries again (elsewhere, where there are other machines).
 inline constexpr int kJobListed = 0;
 inline constexpr int kJobCertificateFailed = 2;
-inline constexpr int kJobOwnFailure = 3;  // a shard missing, a write that failed here
+inline constexpr int kJobOwnFailure = 3;         // a shard missing, a write that failed here
 inline constexpr int kJobOtherVersion = 4;       // certlist-shards of another version here
 inline constexpr int kJobCertlistNotListed = 5;  // certlist ended without a verdict
+inline constexpr int kJobGatherRefused = 6;      // certlist-gather refused the shard's entries
 
 // Where a job finds its shard and leaves its results: on this machine, in the run's folders
 // themselves; on another, in the work folder GNU parallel moved the shard to.
@@ -28,5 +31,24 @@ struct JobPlaces {
 // job's exit status.
 int runShardJob(const std::string& program, const JobPlaces& places, const std::string& name,
                 const std::string& shard, std::string& messages);
+
+// A shard of a log's entries, for its job.
+struct LogShard {
+  std::string logUrl;
+  std::string key;
+  EntryRange entries;
+  std::string checkpoint;         // the pinned checkpoint's file here
+  Sha256Digest checkpointDigest;  // its SHA-256, as the run's plan holds it
+};
+
+// Gathers the shard's entries with certlist-gather (gatherer) into places.shardFolder/cert.der,
+// verified against the pinned checkpoint, then lists them as runShardJob lists a shard, the
+// verdict tied to the entries and the checkpoint (logShardIdentity); the gathered certificates
+// are removed once listed. A checkpoint here other than the run's is the job's own failure;
+// certlist-gather's refusal (status 1: a tile that does not verify, a fetch that failed after
+// its retries) is kJobGatherRefused, its message's first line in messages. Returns the job's
+// exit status.
+int runLogShardJob(const std::string& gatherer, const std::string& program, const JobPlaces& places,
+                   const std::string& name, const LogShard& shard, std::string& messages);
 
 }  // namespace certlist

@@ -1,5 +1,6 @@
 #include "parallel/shard_plan.h"
 
+#include "platform/file_identity.h"
 #include "platform/folders.h"
 #include "platform/input_file.h"
 #include "platform/sequential_file.h"
@@ -10,6 +11,7 @@ namespace {
 
 constexpr const char* kShardFile = "cert.der";
 constexpr const char* kNoManifest = ": not a complete split (no shards manifest)";
+constexpr const char* kNoLogPlan = ": no plan of a log's listing (no log-plan)";
 constexpr const char* kFromStandardInput =
     " was split from standard input: its shards cannot be matched to a bundle";
 constexpr const char* kAnotherBundle =
@@ -39,8 +41,8 @@ Result<ShardPlan> readShardPlan(const std::string& folder) {
   auto manifest = parseManifest(text.value());
   if (!manifest.ok()) return Failure(manifestPath + ": " + manifest.failure().text);
 
-  ShardPlan plan{folder, std::move(manifest.value()), {}};
-  plan.shards.reserve(plan.manifest.shards.size());
+  ShardPlan plan{folder, std::move(manifest.value()), {}, std::nullopt};
+  plan.fileIdentities.reserve(plan.manifest.shards.size());
   for (std::uint64_t index = 0; index < plan.manifest.shards.size(); ++index) {
     auto identity = fileIdentity(shardPath(plan, index));
     if (!identity.ok()) {
@@ -53,9 +55,31 @@ Result<ShardPlan> readShardPlan(const std::string& folder) {
                      std::to_string(identity.value().size) + " octets, the manifest says " +
                      std::to_string(stated));
     }
-    plan.shards.push_back(identity.value());
+    plan.fileIdentities.push_back(identityText(identity.value()));
   }
   return plan;
+}
+
+Result<ShardPlan> readLogShardPlan(const std::string& folder) {
+  const std::string planPath = folder + "/" + kLogPlanName;
+  if (!fileIdentity(planPath).ok()) return Failure(folder + kNoLogPlan);
+  auto text = readFileText(planPath);
+  if (!text.ok()) return std::move(text.failure());
+  auto log = parseLogPlan(text.value());
+  if (!log.ok()) return Failure(planPath + ": " + log.failure().text);
+  ShardPlan plan;
+  plan.folder = folder;
+  plan.log = log.value();
+  return plan;
+}
+
+std::uint64_t shardCount(const ShardPlan& plan) {
+  return plan.log ? logShardCount(*plan.log) : plan.fileIdentities.size();
+}
+
+std::string shardIdentity(const ShardPlan& plan, std::uint64_t index) {
+  if (plan.log) return logShardIdentity(logShardEntries(*plan.log, index), plan.log->checkpoint);
+  return plan.fileIdentities[index];
 }
 
 Check checkBundle(const ShardPlan& plan, const std::string& bundle) {
@@ -78,7 +102,7 @@ std::optional<ShardVerdict> heldVerdict(const ShardPlan& plan, const std::string
   auto text = readFileText(path);
   if (!text.ok()) return std::nullopt;
   auto verdict = parseVerdict(text.value());
-  if (!verdict.ok() || verdict.value().shard != identityText(plan.shards[index])) {
+  if (!verdict.ok() || verdict.value().shard != shardIdentity(plan, index)) {
     return std::nullopt;
   }
   if (!heldAsWritten(run + "/" + kListingFile, verdict.value().listing, checkFiles) ||
@@ -92,7 +116,7 @@ Result<std::vector<std::uint64_t>> shardsToList(const ShardPlan& plan, const std
                                                 ListingScope scope) {
   std::vector<std::uint64_t> toList;
   bool failureFound = false;
-  for (std::uint64_t index = 0; index < plan.shards.size() && !failureFound; ++index) {
+  for (std::uint64_t index = 0; index < shardCount(plan) && !failureFound; ++index) {
     const auto verdict = heldVerdict(plan, results, index, true);
     if (!verdict) {
       toList.push_back(index);

@@ -6,25 +6,37 @@
 #include <vector>
 
 #include "basics/result.h"
+#include "parallel/log_plan.h"
 #include "parallel/shard_verdict.h"
-#include "platform/file_identity.h"
 #include "splitting/shard_manifest.h"
 
 namespace certlist {
 
-// A whole split as it lies now: its manifest, and each shard's file with its identity (which
-// ties a verdict to the shard it came from).
+// What a run lists, shard by shard: a whole split as it lies now (its manifest, and each shard
+// file's identity), or a log's entries cut into ranges (its plan).
 struct ShardPlan {
   std::string folder;
-  ShardManifest manifest;
-  std::vector<FileIdentity> shards;
+  ShardManifest manifest;                   // a split's; empty for a log
+  std::vector<std::string> fileIdentities;  // a split's shards' identityText; empty for a log
+  std::optional<LogPlan> log;               // a log's; none for a split
 };
+
+// How many shards the plan has.
+[[nodiscard]] std::uint64_t shardCount(const ShardPlan& plan);
+
+// What ties a verdict to shard index as the plan has it: a split shard's file identity, or a
+// log shard's entries and checkpoint (logShardIdentity).
+[[nodiscard]] std::string shardIdentity(const ShardPlan& plan, std::uint64_t index);
 
 // Reads FOLDER/shards and finds every shard it lists, FOLDER/NNNNNNNNNNNN/cert.der, of the
 // octets it states. Fails with "FOLDER: not a complete split (no shards manifest)", the
 // manifest's own failure, or "FOLDER: shard NNNNNNNNNNNN is missing" / "... holds N octets, the
 // manifest says M".
 [[nodiscard]] Result<ShardPlan> readShardPlan(const std::string& folder);
+
+// Reads FOLDER/log-plan and cuts its range into shards. Fails with "FOLDER: no plan of a log's
+// listing (no log-plan)" or "FOLDER/log-plan: not a plan of a log's listing".
+[[nodiscard]] Result<ShardPlan> readLogShardPlan(const std::string& folder);
 
 // Whether bundle is the file the plan's shards were cut from, as it was then. Fails with a text
 // that says why the shards cannot be taken for it.

@@ -75,5 +75,44 @@ TEST(ReportInBundleTest, CountsTheCertificateInTheWholeBundle) {
   }
 }
 
+struct LogRow {
+  std::string label;
+  std::string report;
+  std::uint64_t first;
+  std::uint64_t last;
+  std::string placed;
+};
+
+TEST(ReportInLogTest, NamesTheCertificateByItsLogEntry) {
+  const std::vector<LogRow> rows = {
+      {"the first certificate of a shard",
+       "panic: x509: malformed certificate\n\ncertificate 0 at octet 0, counting from 0\n" + kTrace,
+       512, 1023,
+       "panic: x509: malformed certificate\n\nentry 512 of the log, certificate 0 at octet 0 of "
+       "entries 512-1023, counting from 0\n" +
+           kTrace},
+      // The pair at the shard's end: its last entry, and one past it (none of the shard's).
+      {"the shard's last entry", "panic: x\n\ncertificate 511 at octet 90000, counting from 0\n",
+       512, 1023,
+       "panic: x\n\nentry 1023 of the log, certificate 511 at octet 90000 of entries 512-1023, "
+       "counting from 0\n"},
+      {"past the shard's entries", "panic: x\n\ncertificate 512 at octet 90000, counting from 0\n",
+       512, 1023, "panic: x\n\ncertificate 512 at octet 90000, counting from 0\n"},
+      {"large indexes", "panic: x\n\ncertificate 3 at octet 653, counting from 0\n",
+       18446744073709551610u, 18446744073709551614u,
+       "panic: x\n\nentry 18446744073709551613 of the log, certificate 3 at octet 653 of entries "
+       "18446744073709551610-18446744073709551614, counting from 0\n"},
+      // No certificate failed, or a line that only looks like it: the report as it is.
+      {"out of memory", "panic: out of memory\n\ntrace:\n", 512, 1023,
+       "panic: out of memory\n\ntrace:\n"},
+      {"not third", "panic: x\ncertificate 0 at octet 0, counting from 0\n\n", 512, 1023,
+       "panic: x\ncertificate 0 at octet 0, counting from 0\n\n"},
+      {"empty", "", 512, 1023, ""},
+  };
+  for (const LogRow& row : rows) {
+    EXPECT_EQ(reportInLog(row.report, row.first, row.last), row.placed) << row.label;
+  }
+}
+
 }  // namespace
 }  // namespace certlist

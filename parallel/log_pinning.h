@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "basics/result.h"
+#include "parallel/log_plan.h"
+
+namespace certlist {
+
+// 256 data tiles, 65,536 entries, to a shard: the span of one level-1 tile, so that each shard's
+// Merkle proof needs a level-1 tile of its own and no other shard's; about 100 MB of
+// certificates, fetched in seconds, against which a job's fixed costs (an ssh session, three
+// program starts, the checkpoint's signature, the few level tiles above level 1) stay small,
+// while a job tried again or a run resumed loses little and a machine holds one shard per job.
+inline constexpr std::uint64_t kDefaultShardTiles = 256;
+
+// What the user asked of a log's listing.
+struct LogListingRequest {
+  std::string logUrl;                 // the log's monitoring prefix, or a local mirror folder
+  std::string key;                    // base64 of its SubjectPublicKeyInfo, as log lists give it
+  std::optional<EntryRange> entries;  // none: every entry of the checkpoint's tree
+  std::uint64_t shardTiles = kDefaultShardTiles;
+};
+
+// Why a listing could not be planned; usage when the request itself is at fault (a key that is
+// none, a range beyond the tree), so that the runner shows its usage.
+struct PinFailure {
+  std::string text;
+  bool usage = false;
+};
+
+// A planned listing: its plan, the log's origin and whether an earlier run's plan was taken up.
+struct PinnedLog {
+  LogPlan plan;
+  std::string origin;
+  bool resumed = false;
+};
+
+// Plans the listing of request in folder, its checkpoint pinned for every job. The first time
+// (folder new or empty; it is made where its parent exists), the log's current checkpoint is
+// fetched and verified with the key, written to folder/checkpoint, and the plan to
+// folder/log-plan, last. Where folder holds a plan already, the same request resumes it: the
+// checkpoint pinned there is verified again with the key, nothing is fetched, and the plan must
+// be the one the request makes of that checkpoint (so the entries listed stay those of one
+// view of the log). The URL may differ from the first run's: whatever serves the entries, they
+// are verified against the pinned checkpoint. Fails with the key's or the checkpoint's own
+// failure, checkRangeInTree's for a range beyond the tree, "URL: no certificate" for an empty
+// tree, or a text that says why folder's plan cannot be taken up.
+[[nodiscard]] Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
+                                                          const std::string& folder);
+
+}  // namespace certlist

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "basics/result.h"
+#include "platform/sha256.h"
+#include "transparency/entry_range.h"
+
+namespace certlist {
+
+// A log's listing is planned in a folder of its own: the checkpoint every job verifies its
+// entries against, pinned once for the whole run, and the plan, written last.
+inline constexpr const char* kLogPlanName = "log-plan";
+inline constexpr const char* kPinnedCheckpointName = "checkpoint";
+
+// At most 2^24 tiles (2^32 entries) to a shard, far beyond any use: a shard's span stays far
+// below 2^64.
+inline constexpr std::uint64_t kMostShardTiles = std::uint64_t{1} << 24;
+
+// What the folder's plan holds:
+//   certlist log plan 1
+//   key SHA256              (the log's ID: SHA-256 of the key's SubjectPublicKeyInfo)
+//   checkpoint SHA256       (SHA-256 of the pinned checkpoint's octets)
+//   tree SIZE               (the pinned checkpoint's tree size)
+//   entries FIRST LAST      (the range listed)
+//   shard-tiles N           (data tiles to a shard)
+struct LogPlan {
+  Sha256Digest logId{};
+  Sha256Digest checkpoint{};
+  std::uint64_t treeSize = 0;
+  EntryRange entries;
+  std::uint64_t shardTiles = 1;
+  friend bool operator==(const LogPlan&, const LogPlan&) = default;
+};
+
+[[nodiscard]] std::string logPlanText(const LogPlan& plan);
+
+// Reads a plan as logPlanText writes it, and nothing else: every line in its place, the range
+// inside the tree, 1 to kMostShardTiles tiles to a shard. Fails with "not a plan of a log's
+// listing".
+[[nodiscard]] Result<LogPlan> parseLogPlan(std::string_view text);
+
+// The plan's shards: shard k holds the entries of data tiles k0 + k to k0 + k + N - 1's span
+// (N = shardTiles, k0 the first tile group the range reaches), cut to the range, so that every
+// shard but the first and last fetches N whole data tiles and no tile is fetched by two shards.
+[[nodiscard]] std::uint64_t logShardCount(const LogPlan& plan);
+[[nodiscard]] EntryRange logShardEntries(const LogPlan& plan, std::uint64_t index);
+
+// What a log shard's verdict names: "entries FIRST-LAST of checkpoint SHA256", tying it to the
+// entries and the checkpoint they were verified against.
+[[nodiscard]] std::string logShardIdentity(const EntryRange& entries,
+                                           const Sha256Digest& checkpoint);
+
+// A SHA-256 digest in lowercase hexadecimal, as the plan writes it; nothing for any other text.
+[[nodiscard]] std::optional<Sha256Digest> parseDigestText(std::string_view text);
+[[nodiscard]] std::string digestText(const Sha256Digest& digest);
+
+}  // namespace certlist

@@ -1,0 +1,117 @@
+#include "parallel/log_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace certlist {
+namespace {
+
+const std::string kKeyHex(64, 'a');
+const std::string kCheckpointHex =
+    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
+LogPlan plan(std::uint64_t first, std::uint64_t last, std::uint64_t shardTiles,
+             std::uint64_t treeSize) {
+  LogPlan made;
+  made.logId.fill(0xAA);
+  made.checkpoint = *parseDigestText(kCheckpointHex);
+  made.treeSize = treeSize;
+  made.entries = {first, last};
+  made.shardTiles = shardTiles;
+  return made;
+}
+
+std::string planText(const std::string& tree, const std::string& entries,
+                     const std::string& shardTiles, const std::string& key = kKeyHex) {
+  return "certlist log plan 1\nkey " + key + "\ncheckpoint " + kCheckpointHex + "\ntree " + tree +
+         "\nentries " + entries + "\nshard-tiles " + shardTiles + "\n";
+}
+
+TEST(LogPlanTest, ReadsWhatItWrites) {
+  const LogPlan written = plan(300, 1800, 2, 70000);
+  const std::string text = logPlanText(written);
+  EXPECT_EQ(text, planText("70000", "300 1800", "2"));
+  const auto parsed = parseLogPlan(text);
+  ASSERT_TRUE(parsed.ok()) << text;
+  EXPECT_EQ(parsed.value(), written);
+}
+
+// A plan cut short, written otherwise, or out of its bounds is none: the run refuses the folder.
+TEST(LogPlanTest, RefusesAnythingElse) {
+  const std::string whole = planText("70000", "300 1800", "2");
+  std::vector<std::string> texts;
+  for (std::size_t size = 0; size < whole.size(); ++size) texts.push_back(whole.substr(0, size));
+  texts.push_back(whole + "\n");
+  texts.push_back("certlist log plan 2" + whole.substr(whole.find('\n')));
+  // The range: backwards, at the tree's size (just outside), numbers not plain.
+  texts.push_back(planText("70000", "1800 300", "2"));
+  texts.push_back(planText("70000", "0 70000", "2"));
+  texts.push_back(planText("0", "0 0", "2"));
+  texts.push_back(planText("70000", "0300 1800", "2"));
+  texts.push_back(planText("70000", "300  1800", "2"));
+  texts.push_back(planText("70000", "300-1800", "2"));
+  texts.push_back(planText("99999999999999999999", "300 1800", "2"));
+  // Tiles to a shard: 1 to 2^24.
+  texts.push_back(planText("70000", "300 1800", "0"));
+  texts.push_back(planText("70000", "300 1800", "16777217"));
+  texts.push_back(planText("70000", "300 1800", "+2"));
+  // Digests: 64 lowercase hexadecimal digits.
+  texts.push_back(planText("70000", "300 1800", "2", "A" + std::string(63, 'a')));
+  texts.push_back(planText("70000", "300 1800", "2", std::string(63, 'a')));
+  texts.push_back(planText("70000", "300 1800", "2", std::string(65, 'a')));
+  for (const std::string& text : texts) {
+    const auto parsed = parseLogPlan(text);
+    ASSERT_FALSE(parsed.ok()) << text;
+    EXPECT_EQ(parsed.failure().text, "not a plan of a log's listing") << text;
+  }
+  // Just inside: the last entry of the tree, 2^24 tiles.
+  EXPECT_TRUE(parseLogPlan(planText("70000", "0 69999", "16777216")).ok());
+}
+
+struct CutRow {
+  std::string label;
+  LogPlan plan;
+  std::vector<EntryRange> shards;
+};
+
+TEST(LogPlanTest, CutsTheRangeAtWholeDataTiles) {
+  const std::vector<CutRow> rows = {
+      {"one tile a shard, the range on tile edges",
+       plan(0, 767, 1, 70000),
+       {{0, 255}, {256, 511}, {512, 767}}},
+      {"the range's ends inside tiles",
+       plan(300, 1800, 2, 70000),
+       {{300, 511}, {512, 1023}, {1024, 1535}, {1536, 1800}}},
+      {"one entry", plan(70, 70, 256, 70000), {{70, 70}}},
+      {"a range inside one shard's span", plan(257, 510, 2, 70000), {{257, 510}}},
+      // The pair at a shard's edge: the last entry of one shard, the first of the next.
+      {"ends on the last entry of a span", plan(0, 511, 2, 70000), {{0, 511}}},
+      {"ends on the first entry of a span", plan(0, 512, 2, 70000), {{0, 511}, {512, 512}}},
+      {"begins on the last entry of a span", plan(511, 600, 2, 70000), {{511, 511}, {512, 600}}},
+      {"a whole level-1 tile's span to a shard",
+       plan(65530, 65545, 256, 70000),
+       {{65530, 65535}, {65536, 65545}}},
+      // At the top of the index space, a shard's end past 2^64 - 1 stays cut to the range.
+      {"the largest indexes",
+       plan(18446744073709551360u, 18446744073709551614u, 16777216, 18446744073709551615u),
+       {{18446744073709551360u, 18446744073709551614u}}},
+  };
+  for (const CutRow& row : rows) {
+    ASSERT_EQ(logShardCount(row.plan), row.shards.size()) << row.label;
+    for (std::uint64_t index = 0; index < row.shards.size(); ++index) {
+      EXPECT_EQ(logShardEntries(row.plan, index), row.shards[index])
+          << row.label << ", shard " << index;
+    }
+  }
+}
+
+TEST(LogPlanTest, NamesAShardByItsEntriesAndCheckpoint) {
+  EXPECT_EQ(logShardIdentity({512, 1023}, *parseDigestText(kCheckpointHex)),
+            "entries 512-1023 of checkpoint "
+            "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+}
+
+}  // namespace
+}  // namespace certlist
