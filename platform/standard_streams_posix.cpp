@@ -13,7 +13,6 @@ namespace certlist {
 
 namespace {
 
-
 // Waits until a descriptor that another process left non-blocking takes octets again, as a
 // blocking write would have waited.
 bool awaitRoom(int descriptor) {
@@ -46,7 +45,10 @@ int writeAll(int descriptor, std::string_view octets) {
 void writeStandardOutput(std::string_view octets) {
   (void)writeAll(STDOUT_FILENO, octets);
 }
-bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool standardErrorIsTerminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
 
 void writeStandardError(std::string_view octets) {
   (void)writeAll(STDERR_FILENO, octets);

@@ -21,7 +21,6 @@ namespace {
 // WriteFile moves at most 4 GiB - 1 octets per call.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
 
-
 // Units per WriteConsoleW call: a line of up to this many goes in one call, a longer one in
 // pieces. Older consoles refuse a single write of 64 KiB or more.
 constexpr std::size_t kConsolePieceUnits = 8192;
@@ -98,7 +97,9 @@ void writeStandardOutput(std::string_view octets) {
   (void)writeTo(standardOutput(), octets);
 }
 
-bool standardErrorIsTerminal() { return standardError().console; }
+bool standardErrorIsTerminal() {
+  return standardError().console;
+}
 
 void writeStandardError(std::string_view octets) {
   (void)writeTo(standardError(), octets);
