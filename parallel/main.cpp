@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,23 +124,37 @@ int toList(std::span<const std::string> arguments) {
   return kExitDone;
 }
 
+// The message of a job run by another version of certlist-shards than the run's, or none.
+std::optional<std::string> otherVersionMessage(const std::string& runVersion,
+                                               const std::string& name) {
+  if (runVersion == kVersion) return std::nullopt;
+  return "certlist-shards: shard " + name + " on " + hostName() +
+         ": certlist-shards here is version " + std::string(kVersion) + ", the run's is " +
+         runVersion + "\n";
+}
+
+// Where a job's shard and its run folder lie: beside it, or under the folders that a run on this
+// machine names (then shardsFolder gets the folder of the shards).
+JobPlaces jobPlacesOf(const std::string& name, std::string* shardsFolder = nullptr) {
+  const char* shards = std::getenv(kLocalShards);
+  const char* results = std::getenv(kLocalResults);
+  if (shards == nullptr || results == nullptr) {
+    return {name, name + std::string(kRunFolderSuffix)};
+  }
+  if (shardsFolder != nullptr) *shardsFolder = shards;
+  return {std::string(shards) + "/" + name, runFolderOf(results, name)};
+}
+
 int job(std::span<const std::string> arguments) {
   if (arguments.size() != 3) fail("job: VERSION, NAME and IDENTITY are needed", true);
   const std::string& name = arguments[1];
   std::string messages;
   int status = kJobOtherVersion;
-  if (arguments[0] != kVersion) {
-    messages = "certlist-shards: shard " + name + " on " + hostName() +
-               ": certlist-shards here is version " + std::string(kVersion) + ", the run's is " +
-               arguments[0] + "\n";
+  if (auto other = otherVersionMessage(arguments[0], name)) {
+    messages = std::move(*other);
   } else {
-    JobPlaces places{name, name + std::string(kRunFolderSuffix)};
-    const char* shards = std::getenv(kLocalShards);
-    const char* results = std::getenv(kLocalResults);
-    if (shards != nullptr && results != nullptr) {
-      places = {std::string(shards) + "/" + name, runFolderOf(results, name)};
-    }
-    status = runShardJob(programBesideThisOne("certlist"), places, name, arguments[2], messages);
+    status = runShardJob(programBesideThisOne("certlist"), jobPlacesOf(name), name, arguments[2],
+                         messages);
   }
   // On standard output, which GNU parallel brings back from every machine.
   if (!messages.empty()) writeStandardOutput(messages);
@@ -222,23 +237,18 @@ int logJob(std::span<const std::string> arguments) {
   const std::string& name = arguments[3];
   std::string messages;
   int status = kJobOtherVersion;
-  if (arguments[0] != kVersion) {
-    messages = "certlist-shards: shard " + name + " on " + hostName() +
-               ": certlist-shards here is version " + std::string(kVersion) + ", the run's is " +
-               arguments[0] + "\n";
+  if (auto other = otherVersionMessage(arguments[0], name)) {
+    messages = std::move(*other);
   } else {
     const auto entries = parseEntryRange(arguments[4]);
     const auto digest = parseDigestText(arguments[5]);
-    if (!entries.ok() || !digest)
+    if (!entries.ok() || !digest) {
       fail("log-job: not a shard: " + arguments[4] + " " + arguments[5]);
-    LogShard shard{arguments[1], arguments[2], entries.value(), kPinnedCheckpointName, *digest};
-    JobPlaces places{name, name + std::string(kRunFolderSuffix)};
-    const char* shards = std::getenv(kLocalShards);
-    const char* results = std::getenv(kLocalResults);
-    if (shards != nullptr && results != nullptr) {
-      places = {std::string(shards) + "/" + name, runFolderOf(results, name)};
-      shard.checkpoint = std::string(shards) + "/" + kPinnedCheckpointName;
     }
+    LogShard shard{arguments[1], arguments[2], entries.value(), kPinnedCheckpointName, *digest};
+    std::string shardsFolder;
+    const JobPlaces places = jobPlacesOf(name, &shardsFolder);
+    if (!shardsFolder.empty()) shard.checkpoint = shardsFolder + "/" + kPinnedCheckpointName;
     status = runLogShardJob(programBesideThisOne("certlist-gather"),
                             programBesideThisOne("certlist"), places, name, shard, messages);
   }
