@@ -16,7 +16,7 @@ constexpr long kOk = 200;
 constexpr long kNotFound = 404;
 
 // Data tiles fetched at once: enough to keep a connection busy while the tile before is hashed.
-constexpr std::size_t kDataTilesInFlight = 6;
+constexpr std::size_t kDataTilesInFlight = 12;
 
 bool isHttp(std::string_view prefix) {
   return prefix.starts_with(kHttps) || prefix.starts_with(kHttp);

@@ -17,7 +17,7 @@ constexpr const char* kCheckpointPath = "checkpoint";
 constexpr unsigned kTileWidth = 256;
 // Data tiles asked for ahead of the one being read: the client keeps some of them in flight,
 // and no more than these wait, fetched, in memory.
-constexpr std::uint64_t kDataTilesAhead = 8;
+constexpr std::uint64_t kDataTilesAhead = 16;
 
 // Level tiles for the verifier, fetched at once. A partial tile no longer served, as a log may
 // stop serving one once the full tile exists (c2sp.org/static-ct-api), gives way to the full
