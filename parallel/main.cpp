@@ -194,7 +194,8 @@ int logPlan(std::span<const std::string> arguments) {
       if (!entries.ok()) usageFails(entries.failure().text);
       request.entries = entries.value();
     } else if (option == "--shard-tiles") {
-      std::string_view text = valueOf(arguments, next, "log-plan");
+      const std::string value = valueOf(arguments, next, "log-plan");
+      std::string_view text = value;
       std::uint64_t tiles = 0;
       if (!takeDecimal(text, tiles) || !text.empty() || tiles == 0 || tiles > kMostShardTiles) {
         usageFails("--shard-tiles: not a number of tiles from 1 to " +
