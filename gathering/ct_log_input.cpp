@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/http_url.h"
 #include "platform/standard_streams.h"
 #include "transparency/log_reader.h"
 
@@ -48,17 +49,20 @@ std::string entriesText(std::uint64_t count) {
 }  // namespace
 
 Result<std::string> gatherLog(const GatherInput& input, bool progress,
+                              std::chrono::milliseconds patience,
                               const std::function<void(const std::string& line)>& report,
                               CertificateSink& sink) {
   auto key = parseLogKey(*input.logKey);
   if (!key.ok()) return std::move(key.failure());
-  auto files = LogFiles::open(input.name, report);
+  // The log as every message and line names it: without a user name and password.
+  const std::string name = printableUrl(input.name);
+  auto files = LogFiles::open(input.name, report, patience);
   if (!files.ok()) return std::move(files.failure());
   auto checkpoint = readVerifiedCheckpoint(files.value(), key.value(), input.checkpointFile);
   if (!checkpoint.ok()) return std::move(checkpoint.failure());
   const Checkpoint& tree = checkpoint.value().checkpoint;
   if (report) {
-    report(input.name + ": checkpoint of " + tree.origin + " verified, tree of " +
+    report(name + ": checkpoint of " + tree.origin + " verified, tree of " +
            entriesText(tree.treeSize));
   }
 
@@ -70,10 +74,10 @@ Result<std::string> gatherLog(const GatherInput& input, bool progress,
   } else {
     range = wholeTree(tree.treeSize);
   }
-  if (!range) return Failure(input.name + kNoCertificate);
+  if (!range) return Failure(name + kNoCertificate);
 
   const std::uint64_t total = range->last - range->first + 1;
-  EntriesProgress drawn(input.name, total);
+  EntriesProgress drawn(name, total);
   std::function<void(std::uint64_t)> onTile;
   if (progress) onTile = [&](std::uint64_t read) { drawn.draw(read); };
   const Check read = readLogEntries(files.value(), checkpoint.value(), *range, sink, onTile);
@@ -81,9 +85,8 @@ Result<std::string> gatherLog(const GatherInput& input, bool progress,
     if (progress) writeStandardError("\n");
     return read.failure();
   }
-  return input.name + ": " + std::to_string(total) +
-         (total == 1 ? " certificate" : " certificates") + " from entries " +
-         entryRangeText(*range) + " of a tree of " + entriesText(tree.treeSize) +
+  return name + ": " + std::to_string(total) + (total == 1 ? " certificate" : " certificates") +
+         " from entries " + entryRangeText(*range) + " of a tree of " + entriesText(tree.treeSize) +
          ", verified against its checkpoint";
 }
 

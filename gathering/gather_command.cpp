@@ -7,6 +7,7 @@
 #include "gathering/ct_log_input.h"
 #include "gathering/gather_output.h"
 #include "gathering/input_gathering.h"
+#include "platform/http_url.h"
 #include "platform/sequential_file.h"
 #include "platform/system_trust.h"
 
@@ -22,6 +23,7 @@ constexpr std::string_view kLogOption = "--ct-log";
 constexpr std::string_view kLogKeyOption = "--ct-key";
 constexpr std::string_view kEntriesOption = "--entries";
 constexpr std::string_view kCheckpointOption = "--ct-checkpoint";
+constexpr std::string_view kPatienceOption = "--ct-patience";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kStandardStream = "-";
@@ -42,7 +44,36 @@ constexpr ValueOption kValueOptions[] = {
     {kLogKeyOption, "--ct-key needs a KEY"},
     {kEntriesOption, "--entries needs FIRST-LAST"},
     {kCheckpointOption, "--ct-checkpoint needs a FILE"},
+    {kPatienceOption, "--ct-patience needs a DURATION"},
 };
+
+// The units of a DURATION, and what one of each is.
+struct DurationUnit {
+  char letter;
+  std::chrono::milliseconds length;
+};
+constexpr DurationUnit kDurationUnits[] = {
+    {'s', std::chrono::seconds(1)},
+    {'m', std::chrono::minutes(1)},
+    {'h', std::chrono::hours(1)},
+};
+// More than a century in any unit: a number this long is a typing error.
+constexpr std::size_t kMostDurationDigits = 6;
+
+// "30s", "10m", "2h": digits and one unit, nothing else.
+Result<std::chrono::milliseconds> parseDuration(const std::string& text) {
+  const Failure malformed("--ct-patience: '" + text + "' is not a duration such as 30s, 10m or 2h");
+  if (text.size() < 2 || text.size() - 1 > kMostDurationDigits) return malformed;
+  std::int64_t count = 0;
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return malformed;
+    count = count * 10 + (text[at] - '0');
+  }
+  for (const DurationUnit& unit : kDurationUnits) {
+    if (text.back() == unit.letter) return unit.length * count;
+  }
+  return malformed;
+}
 
 // "--ct-key belongs to a --ct-log before it"
 std::string withoutLog(std::string_view option) {
@@ -52,7 +83,9 @@ std::string withoutLog(std::string_view option) {
 // Sets a log's option once.
 template <class T>
 Check setOnce(std::optional<T>& field, T value, std::string_view option, const std::string& log) {
-  if (field) return Failure(std::string(option) + " given twice for --ct-log " + log);
+  if (field) {
+    return Failure(std::string(option) + " given twice for --ct-log " + printableUrl(log));
+  }
   field = std::move(value);
   return {};
 }
@@ -106,7 +139,8 @@ Result<std::string> gatherOne(const GatherInput& input, const GatherCommand& com
     case GatherInput::Kind::kStore:
       return gatherStore(input.name, sink);
     case GatherInput::Kind::kCtLog:
-      return gatherLog(input, command.progress, command.verbose ? report : nullptr, sink);
+      return gatherLog(input, command.progress, command.patience,
+                       command.verbose ? report : nullptr, sink);
   }
   return Failure(kNoInput);
 }
@@ -121,7 +155,8 @@ const ValueOption* valueOption(bool options, std::string_view argument) {
 }
 
 // Takes the value of a valued option into command.
-Check takeValue(std::string_view option, const std::string& value, GatherCommand& command) {
+Check takeValue(std::string_view option, const std::string& value, GatherCommand& command,
+                bool& patienceGiven) {
   if (value.empty() && option == kLogKeyOption) return Failure("--ct-key needs a KEY");
   if (value.empty() && option != kEntriesOption) return Failure(kEmptyPath);
   if (option == kOutputOption) {
@@ -134,6 +169,14 @@ Check takeValue(std::string_view option, const std::string& value, GatherCommand
   }
   if (option == kLogOption) {
     command.inputs.push_back({GatherInput::Kind::kCtLog, value});
+    return {};
+  }
+  if (option == kPatienceOption) {
+    if (patienceGiven) return Failure("--ct-patience given twice");
+    auto patience = parseDuration(value);
+    if (!patience.ok()) return std::move(patience.failure());
+    command.patience = patience.value();
+    patienceGiven = true;
     return {};
   }
   // The rest belong to the --ct-log before them.
@@ -153,6 +196,7 @@ Check takeValue(std::string_view option, const std::string& value, GatherCommand
 Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments) {
   GatherCommand command;
   bool options = true;
+  bool patienceGiven = false;
   for (std::size_t next = 0; next < arguments.size(); ++next) {
     const std::string_view argument = arguments[next];
     if (options && argument == kEndOfOptions) {
@@ -166,7 +210,8 @@ Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments)
       command.inputs.push_back({GatherInput::Kind::kSystem, ""});
     } else if (const ValueOption* valued = valueOption(options, argument)) {
       if (++next == arguments.size()) return Failure(valued->missing);
-      if (const Check taken = takeValue(argument, arguments[next], command); !taken.ok()) {
+      if (const Check taken = takeValue(argument, arguments[next], command, patienceGiven);
+          !taken.ok()) {
         return taken.failure();
       }
     } else if (options && argument.size() > 1 && argument[0] == '-') {
@@ -182,7 +227,7 @@ Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments)
   if (command.inputs.empty()) return Failure(kNoInput);
   for (const GatherInput& input : command.inputs) {
     if (input.kind == GatherInput::Kind::kCtLog && !input.logKey) {
-      return Failure("--ct-log " + input.name + " needs --ct-key KEY");
+      return Failure("--ct-log " + printableUrl(input.name) + " needs --ct-key KEY");
     }
   }
   return command;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
@@ -15,8 +16,8 @@ namespace certlist {
 
 inline constexpr const char* kGatherUsage =
     "usage: certlist-gather [-o FILE] [--verbose] [--system] [--store NAME]...\n"
-    "                       [--ct-log URL --ct-key KEY [--entries FIRST-LAST]\n"
-    "                        [--ct-checkpoint FILE]]... [INPUT]...\n";
+    "                       [--ct-patience DURATION] [--ct-log URL --ct-key KEY\n"
+    "                        [--entries FIRST-LAST] [--ct-checkpoint FILE]]... [INPUT]...\n";
 
 // One input of a gather, in the order given.
 struct GatherInput {
@@ -45,12 +46,16 @@ struct GatherInput {
   friend bool operator==(const GatherInput&, const GatherInput&) = default;
 };
 
+inline constexpr std::chrono::milliseconds kDefaultPatience = std::chrono::minutes(10);
+
 // What the command line asks of certlist-gather.
 struct GatherCommand {
   bool help = false;                // --help: print the usage, nothing else
   bool verbose = false;             // one line per input on standard error
   bool progress = false;            // a log's entries read, redrawn on standard error
   std::string output = "cert.der";  // a path, or "-" for standard output
+  // --ct-patience: how long a log's request is tried again after its first attempt.
+  std::chrono::milliseconds patience = kDefaultPatience;
   std::vector<GatherInput> inputs;
 };
 
@@ -61,7 +66,7 @@ struct GatherCommand {
 // Gathers the certificates of command.inputs into command.output, FILE left as it was unless
 // the whole gather succeeds (a device or FIFO, like standard output, is written as the
 // certificates come). With verbose, report gets one line per input. Fails with the first
-// failure.
+// failure, marked unreachable when a log could not be read within the patience.
 [[nodiscard]] Check runGather(const GatherCommand& command,
                               const std::function<void(const std::string& line)>& report);
 

@@ -18,6 +18,10 @@ constexpr int kExitGathered = 0;
 // Bad usage, bad input, an input that could not be read or an output that could not be
 // written: a message on standard error and FILE as it was.
 constexpr int kExitNotGathered = 1;
+// A log that could not be read within the patience (--ct-patience): its server kept failing or
+// could not be reached. Not a refusal of what it holds: a later run may succeed. A message on
+// standard error and FILE as it was.
+constexpr int kExitUnreachable = 3;
 constexpr std::string_view kProgram = "certlist-gather: ";
 
 constexpr std::string_view kHelp =
@@ -28,16 +32,18 @@ constexpr std::string_view kHelp =
     "reads the entries of a Certificate Transparency log (URL: its https:// or http:// prefix,\n"
     "or a mirror folder), each verified into the log's checkpoint signed with KEY (base64 of\n"
     "its SubjectPublicKeyInfo); --entries, --ct-checkpoint and --ct-key belong to the --ct-log\n"
-    "before them. An INPUT may also be an RFC 6962 get-entries response (JSON), unverified.\n"
+    "before them. A log's request is tried again for DURATION (--ct-patience, default 10m);\n"
+    "a log that could not be read within it ends with status 3. An INPUT may also be an\n"
+    "RFC 6962 get-entries response (JSON), unverified.\n"
     "FILE is replaced only when every input has been read; it may be one of the inputs. A\n"
     "symbolic link's target is replaced; a device or FIFO is written into as the certificates\n"
     "come.\n";
 
-[[noreturn]] void fail(const std::string& text, bool withUsage) {
+[[noreturn]] void fail(const std::string& text, bool withUsage, int status = kExitNotGathered) {
   std::string report = std::string(kProgram) + text + "\n";
   if (withUsage) report += certlist::kGatherUsage;
   certlist::writeStandardError(report);
-  certlist::endProcess(kExitNotGathered);
+  certlist::endProcess(status);
 }
 
 }  // namespace
@@ -60,7 +66,10 @@ int main(int argc, char** argv) {
     const Check gathered = runGather(command.value(), [](const std::string& line) {
       writeStandardError(std::string(kProgram) + line + "\n");
     });
-    if (!gathered.ok()) fail(gathered.failure().text, false);
+    if (!gathered.ok()) {
+      fail(gathered.failure().text, false,
+           gathered.failure().unreachable ? kExitUnreachable : kExitNotGathered);
+    }
   } catch (const std::bad_alloc&) {
     fail("out of memory", false);
   }

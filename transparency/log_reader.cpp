@@ -142,6 +142,9 @@ Check readLogEntries(LogFiles& files, const VerifiedCheckpoint& checkpoint, Entr
       return Failure(file.value().missing);
     }
 
+    if (const auto look = plainlyNotADataTile(file.value().octets, file.value().contentType)) {
+      return Failure(place + ": " + std::string(*look) + ", not a data tile");
+    }
     // tile/data/N: the entries of leaves N*256 on, back to back (c2sp.org/static-ct-api).
     DataTileReader reader{Bytes(file.value().octets)};
     leafHashes.clear();
