@@ -255,6 +255,18 @@ done
 # --- Outages and hostile answers ----------------------------------------------------------------
 
 step "outages and hostile answers"
+# An outage of 15 s: nothing listening for 7.5 s, then 503 for 7.5 s. Waited out with the
+# default patience; with 5 s of patience, status 3. The two run side by side, each against a
+# server of its own, while the hostile answers below are tried.
+start_server outage-long --root served/main/log --outage 7.5 7.5
+start_server outage-short --root served/main/log --outage 7.5 7.5
+outcome long run "$gather" -o long.der --verbose \
+  --ct-log "http://127.0.0.1:${ports[outage-long]}/" --ct-key "$main_key" --entries 0-999 &
+long_run=$!
+outcome short run "$gather" -o short.der --ct-patience 5s \
+  --ct-log "http://127.0.0.1:${ports[outage-short]}/" --ct-key "$main_key" --entries 0-999 &
+short_run=$!
+
 # expect_status NAME STATUS TEXT ARGUMENTS...: certlist-gather -o out.der ARGUMENTS ends with
 # STATUS, a message that holds TEXT and none that shows the password "secret", and out.der as
 # it was.
@@ -278,12 +290,12 @@ private=http://user:secret@127.0.0.1:${ports[plain]}
 closed=http://user:secret@127.0.0.1:$(cat plain.closed)
 # case | --ct-log | status | a text the message holds | more options
 hostile=(
-  "body cut short|$url/cut/log/|3|$url/cut/log/tile/data/000: transfer failed: |--ct-patience 2s"
-  "gzip stream cut short|$url/gzip-cut/log/|3|$url/gzip-cut/log/tile/data/000: transfer failed: compressed content cut short (after |--ct-patience 2s"
+  "body cut short|$url/cut/log/|3|$url/cut/log/tile/data/000: transfer failed: |--ct-patience 1s"
+  "gzip stream cut short|$url/gzip-cut/log/|3|$url/gzip-cut/log/tile/data/000: transfer failed: compressed content cut short (after |--ct-patience 1s"
   "HTML page with status 200|$url/html/log/|1|$url/html/log/tile/data/000: an HTML page, not a data tile|"
   "mirror of gzip-compressed tiles|served/gzipped/log|1|served/gzipped/log/tile/data/000: gzip-compressed, not a data tile|"
   "query string|$url/main/log/?x=1|1|$url/main/log/?x=1: a log's prefix has no query or fragment|"
-  "password, a tile refused|$private/private-bad/log/|1|127.0.0.1:${ports[plain]}/private-bad/log/tile/data/100|"
+  "password, a tile refused|$private/private-bad/log/|1|//127.0.0.1:${ports[plain]}/private-bad/log: tile/data/100|"
   "password, nothing listening|$closed/log/|3|http://127.0.0.1:$(cat plain.closed)/log/checkpoint: could not connect: |--ct-patience 1s"
   "password, no credentials|$url/private/log/|1|$url/private/log/checkpoint: HTTP 401|"
 )
@@ -306,32 +318,6 @@ grep -q '^200 /private/log/tile/data/000$' plain.requests ||
 expect_gathers "HTTP:// in capitals" served/main/expected-0-999.der \
   --ct-log "HTTP://127.0.0.1:${ports[plain]}/main/log/" --ct-key "$main_key" --entries 0-999
 
-# An outage of 15 s: nothing listening for 7.5 s, then 503 for 7.5 s. Waited out with the
-# default patience; with 5 s of patience, status 3. The two run side by side, each against a
-# server of its own.
-start_server outage-long --root served/main/log --outage 7.5 7.5
-start_server outage-short --root served/main/log --outage 7.5 7.5
-(
-  cd "$scratch"
-  outcome short run "$gather" -o short.der --ct-patience 5s \
-    --ct-log "http://127.0.0.1:${ports[outage-short]}/" --ct-key "$main_key" --entries 0-999
-) &
-short_run=$!
-expect_gathers "outage of 15 s, default patience" served/main/expected-0-999.der --verbose \
-  --ct-log "http://127.0.0.1:${ports[outage-long]}/" --ct-key "$main_key" --entries 0-999
-checks=$((checks + 1))
-grep -q 'checkpoint: .*; attempt [0-9]* in ' gather.err ||
-  fail "outage: no retry reported: $(cat gather.err)"
-wait "$short_run" || true
-checks=$((checks + 1))
-if [[ $(cat short.status) != 3 ]]; then
-  fail "outage, --ct-patience 5s: status $(cat short.status), not 3: $(cat short.err)"
-elif ! grep -qF "/checkpoint: could not connect: " short.err ||
-  ! grep -qF "over the patience of 5s)" short.err; then
-  fail "outage, --ct-patience 5s: $(cat short.err)"
-fi
-[[ -e short.der ]] && fail "outage, --ct-patience 5s: FILE written"
-
 # Data tiles of 64 MiB, the cap of one answer, twelve asked for at once: the octets held stay
 # bounded. Peak resident memory as the system counts it (GNU time's %M, in KiB); the process
 # of Wine is not the program's, so Linux only.
@@ -349,6 +335,25 @@ if ((${#runner[@]} == 0)) && [[ -x /usr/bin/time ]]; then
     echo "64 MiB data tiles: $(tail -n 1 huge.kib) KiB resident at most"
   fi
 fi
+
+# The outage's two gathers, begun above, have ended.
+wait "$long_run" "$short_run" || true
+checks=$((checks + 1))
+if [[ $(cat long.status) != 0 ]]; then
+  fail "outage of 15 s, default patience: status $(cat long.status): $(cat long.err)"
+elif ! cmp -s long.der served/main/expected-0-999.der; then
+  fail "outage of 15 s, default patience: gathered octets differ"
+elif ! grep -q 'checkpoint: .*; attempt [0-9]* in ' long.err; then
+  fail "outage of 15 s, default patience: no retry reported: $(cat long.err)"
+fi
+checks=$((checks + 1))
+if [[ $(cat short.status) != 3 ]]; then
+  fail "outage, --ct-patience 5s: status $(cat short.status), not 3: $(cat short.err)"
+elif ! grep -qF "/checkpoint: could not connect: " short.err ||
+  ! grep -qF "over the patience of 5s)" short.err; then
+  fail "outage, --ct-patience 5s: $(cat short.err)"
+fi
+[[ -e short.der ]] && fail "outage, --ct-patience 5s: FILE written"
 
 # --- HTTPS -------------------------------------------------------------------------------------
 
