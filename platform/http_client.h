@@ -45,10 +45,10 @@ struct HttpSettings {
 // system's store. Proxies come from the environment (libcurl's http_proxy, https_proxy,
 // no_proxy) or from the system's settings (WinHTTP).
 //
-// One event loop drives every transfer: fetch() runs the queued transfers too while it waits,
-// and next() a fetch's. The octets held for answers not yet handed out stay within heldBudget,
-// save those of the earliest answer and of a fetch(), which always proceed: a transfer that
-// would go past it waits (paused) until answers are handed out. Windows fetches one request at
+// One event loop drives every transfer: while fetch() or next() waits for its answer, every
+// transfer under way goes on. The octets held for answers not yet handed out stay within
+// heldBudget, save those of the earliest answer and of a fetch(), which always proceed: a transfer
+// that would go past it waits (paused) until answers are handed out. Windows fetches one request at
 // a time, whatever inFlight says, and holds one body at a time.
 class HttpClient {
  public:
