@@ -17,6 +17,9 @@ struct SourcePlace {
 struct Failure {
   std::string text;
   SourcePlace raisedAt;
+  // The input could not be reached in the time allowed (a server that kept failing): not a
+  // refusal of what it holds, and a later run may succeed.
+  bool unreachable = false;
 
   // As default arguments, the builtins give the place of the caller.
   explicit Failure(std::string diagnostic, const char* file = __builtin_FILE(),

@@ -12,6 +12,9 @@
 #                    cent smaller (COUNT * 100 / 101 entries), the proof that the log extends it,
 #                    the new entries gathered and the checkpoint saved; its ratio to
 #                    certlist-gather, the whole log
+#   64 MiB tiles     certlist-gather against a hostile server of the same log whose data tiles
+#                    are 64 MiB of zeros each, the cap of one answer: the peak memory while they
+#                    come, twelve asked for at once (the gather fails at the first tile's entry 0)
 # Prints medians of wall time, peak RSS of the row's largest process (for sharded, the runner's
 # own: its jobs are separate processes) and the ratios to curl (fetching rows) and to
 # gather+certlist (sharded). Every listing must equal gather+certlist's octet for octet, and the
@@ -37,10 +40,12 @@ runner=$(pwd)/$build/certlist-parallel
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 server=
+hugeServer=
 cleanup() {
   [ -z "$server" ] || kill "$server" 2>/dev/null || true
+  [ -z "$hugeServer" ] || kill "$hugeServer" 2>/dev/null || true
   rm -rf "$work/run" "$work/cert.der" "$work"/*.seconds "$work"/*.rss "$work"/out.* "$work/time" "$work/port" \
-    "$work/requests" "$work/curl.cfg"
+    "$work/requests" "$work/curl.cfg" "$work/port-huge"
   [ "${KEEP:-0}" = 1 ] || rm -rf "$work/log-$count"
 }
 trap cleanup EXIT
@@ -83,6 +88,16 @@ done
 [ -s "$work/port" ] || { echo "the HTTP server did not start" >&2; exit 1; }
 url=http://127.0.0.1:$(cat "$work/port")/
 
+exec {hugeInput}> >(exec python3 tests/support/http_test_server.py --root "$log/log" \
+  --port-file "$work/port-huge" --large-under tile/data/ 67108864 --max-seconds 3600 >/dev/null)
+hugeServer=$!
+for ((wait = 0; wait < 100; wait++)); do
+  [ -s "$work/port-huge" ] && break
+  sleep 0.1
+done
+[ -s "$work/port-huge" ] || { echo "the hostile HTTP server did not start" >&2; exit 1; }
+hugeUrl=http://127.0.0.1:$(cat "$work/port-huge")/
+
 # A first gather: checks the octets and gives the tiles that curl fetches.
 "$gather" --ct-log "$url" --ct-key "$key" -o "$work/cert.der"
 cmp -s "$work/cert.der" "$log/expected.der" || { echo "gathered octets differ from the log's" >&2; exit 1; }
@@ -108,6 +123,9 @@ for ((run = 0; run < runs; run++)); do
     --ct-save-checkpoint "$work/out.since" -o "$work/out.followed"
   cmp -s "$work/out.followed" "$log/expected-$old-$((count - 1)).der" ||
     { echo "the follow step's octets differ from the new entries'" >&2; exit 1; }
+  # Refused (status 1) at the first tile's first entry; any other end is a fault.
+  measure 64MiB-tiles sh -c '"$1" --ct-log "$2" --ct-key "$3" -o "$4" 2>/dev/null; [ $? = 1 ]' - \
+    "$gather" "$hugeUrl" "$key" "$work/out.huge"
 done
 
 echo "$count entries, $tiles tiles fetched, follow from $old; median of $runs runs; load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -122,3 +140,5 @@ row certlist-gather curl
 row gather+certlist curl
 row sharded gather+certlist
 row "follow 1%" certlist-gather
+awk -v rss="$(median <"$work/64MiB-tiles.rss")" -v s="$(median <"$work/64MiB-tiles.seconds")" \
+  'BEGIN { printf "%-18s %9.3f %9.1f %8s\n", "64 MiB tiles", s, rss / 1024, "-" }'

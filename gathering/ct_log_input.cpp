@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/http_url.h"
 #include "platform/standard_streams.h"
 #include "transparency/log_reader.h"
 
@@ -87,18 +88,21 @@ Result<std::optional<EntryRange>> rangeToRead(const GatherInput& input, std::uin
 }  // namespace
 
 Result<LogGathered> gatherLog(const GatherInput& input, bool progress,
+                              std::chrono::milliseconds patience,
                               const std::function<void(const std::string& line)>& report,
                               CertificateSink& sink, std::uint64_t firstNumber,
                               CtEntriesFile* entries) {
   auto key = parseLogKey(*input.logKey);
   if (!key.ok()) return std::move(key.failure());
-  auto files = LogFiles::open(input.name, report);
+  // The log as every message and line names it: without a user name and password.
+  const std::string name = printableUrl(input.name);
+  auto files = LogFiles::open(input.name, report, patience);
   if (!files.ok()) return std::move(files.failure());
   auto checkpoint = readVerifiedCheckpoint(files.value(), key.value(), input.checkpointFile);
   if (!checkpoint.ok()) return std::move(checkpoint.failure());
   const Checkpoint& tree = checkpoint.value().checkpoint;
   if (report) {
-    report(input.name + ": checkpoint of " + tree.origin + " verified, tree of " +
+    report(name + ": checkpoint of " + tree.origin + " verified, tree of " +
            entriesText(tree.treeSize));
   }
 
@@ -114,7 +118,7 @@ Result<LogGathered> gatherLog(const GatherInput& input, bool progress,
     }
     savedSize = savedTree.treeSize;
     if (report) {
-      report(input.name + ": its tree of " + entriesText(tree.treeSize) +
+      report(name + ": its tree of " + entriesText(tree.treeSize) +
              " extends the saved checkpoint's of " + entriesText(savedTree.treeSize));
     }
   }
@@ -125,16 +129,16 @@ Result<LogGathered> gatherLog(const GatherInput& input, bool progress,
   gathered.checkpointNote = std::move(checkpoint.value().note);
   if (!range.value()) {
     // Following a log: nothing new since the saved checkpoint is the usual answer.
-    if (!input.sinceFile && !input.saveCheckpointFile) return Failure(input.name + kNoCertificate);
+    if (!input.sinceFile && !input.saveCheckpointFile) return Failure(name + kNoCertificate);
     if (const Check edge = verifyLogEdge(files.value(), tree); !edge.ok()) return edge.failure();
-    gathered.summary = input.name + ": no new entries, a tree of " + entriesText(tree.treeSize) +
+    gathered.summary = name + ": no new entries, a tree of " + entriesText(tree.treeSize) +
                        (savedSize ? " as the saved checkpoint's" : "");
     return gathered;
   }
 
   const EntryRange read = *range.value();
   const std::uint64_t total = read.last - read.first + 1;
-  EntriesProgress drawn(input.name, total);
+  EntriesProgress drawn(name, total);
   std::function<void(std::uint64_t)> onTile;
   if (progress) onTile = [&](std::uint64_t done) { drawn.draw(done); };
   GatheredEntries handedOn(sink, firstNumber, entries);
@@ -145,7 +149,7 @@ Result<LogGathered> gatherLog(const GatherInput& input, bool progress,
     return readEntries.failure();
   }
   gathered.certificates = total;
-  gathered.summary = input.name + ": " + std::to_string(total) +
+  gathered.summary = name + ": " + std::to_string(total) +
                      (total == 1 ? " certificate" : " certificates") + " from entries " +
                      entryRangeText(read) + " of a tree of " + entriesText(tree.treeSize) +
                      ", verified against its checkpoint";

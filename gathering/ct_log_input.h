@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,11 +25,12 @@ struct LogGathered {
 // checkpoint first. With a --ct-since FILE, the range is the entries after FILE's tree, once the
 // log's tree is proven to extend it; with it or --ct-save-checkpoint an empty range is no
 // failure. entries, when given, gets each certificate's line, numbered on from firstNumber.
-// With progress, the entries read are drawn on standard error as they come; report, when given,
-// gets --verbose lines (the checkpoints, retries). Fails naming the log and the tile or entry
-// at fault, or the file.
+// With progress, the entries read are drawn on standard error as they come; each request is
+// tried again for patience after its first attempt; report, when given, gets --verbose lines
+// (the checkpoints, retries). Fails naming the log (without a user name and password) and the
+// tile or entry at fault, or the file.
 [[nodiscard]] Result<LogGathered> gatherLog(
-    const GatherInput& input, bool progress,
+    const GatherInput& input, bool progress, std::chrono::milliseconds patience,
     const std::function<void(const std::string& line)>& report, CertificateSink& sink,
     std::uint64_t firstNumber, CtEntriesFile* entries);
 

@@ -10,6 +10,7 @@
 #include "gathering/ct_log_input.h"
 #include "gathering/gather_output.h"
 #include "gathering/input_gathering.h"
+#include "platform/http_url.h"
 #include "platform/sequential_file.h"
 #include "platform/system_trust.h"
 
@@ -28,6 +29,7 @@ constexpr std::string_view kCheckpointOption = "--ct-checkpoint";
 constexpr std::string_view kSinceOption = "--ct-since";
 constexpr std::string_view kSaveCheckpointOption = "--ct-save-checkpoint";
 constexpr std::string_view kCtEntriesOption = "--ct-entries";
+constexpr std::string_view kPatienceOption = "--ct-patience";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kStandardStream = "-";
@@ -51,7 +53,36 @@ constexpr ValueOption kValueOptions[] = {
     {kSinceOption, "--ct-since needs a FILE"},
     {kSaveCheckpointOption, "--ct-save-checkpoint needs a FILE"},
     {kCtEntriesOption, "--ct-entries needs a FILE"},
+    {kPatienceOption, "--ct-patience needs a DURATION"},
 };
+
+// The units of a DURATION, and what one of each is.
+struct DurationUnit {
+  char letter;
+  std::chrono::milliseconds length;
+};
+constexpr DurationUnit kDurationUnits[] = {
+    {'s', std::chrono::seconds(1)},
+    {'m', std::chrono::minutes(1)},
+    {'h', std::chrono::hours(1)},
+};
+// More than a century in any unit: a number this long is a typing error.
+constexpr std::size_t kMostDurationDigits = 6;
+
+// "30s", "10m", "2h": digits and one unit, nothing else.
+Result<std::chrono::milliseconds> parseDuration(const std::string& text) {
+  const Failure malformed("--ct-patience: '" + text + "' is not a duration such as 30s, 10m or 2h");
+  if (text.size() < 2 || text.size() - 1 > kMostDurationDigits) return malformed;
+  std::int64_t count = 0;
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return malformed;
+    count = count * 10 + (text[at] - '0');
+  }
+  for (const DurationUnit& unit : kDurationUnits) {
+    if (text.back() == unit.letter) return unit.length * count;
+  }
+  return malformed;
+}
 
 // "--ct-key belongs to a --ct-log before it"
 std::string withoutLog(std::string_view option) {
@@ -61,7 +92,9 @@ std::string withoutLog(std::string_view option) {
 // Sets a log's option once.
 template <class T>
 Check setOnce(std::optional<T>& field, T value, std::string_view option, const std::string& log) {
-  if (field) return Failure(std::string(option) + " given twice for --ct-log " + log);
+  if (field) {
+    return Failure(std::string(option) + " given twice for --ct-log " + printableUrl(log));
+  }
   field = std::move(value);
   return {};
 }
@@ -127,8 +160,8 @@ Result<Gathered> gatherOne(const GatherInput& input, const GatherCommand& comman
     case GatherInput::Kind::kStore:
       return gatherStore(input.name, sink);
     case GatherInput::Kind::kCtLog: {
-      auto log = gatherLog(input, command.progress, command.verbose ? report : nullptr, sink,
-                           firstNumber, entries);
+      auto log = gatherLog(input, command.progress, command.patience,
+                           command.verbose ? report : nullptr, sink, firstNumber, entries);
       if (!log.ok()) return std::move(log.failure());
       return Gathered{std::move(log.value().summary), log.value().certificates,
                       std::move(log.value().checkpointNote)};
@@ -147,7 +180,8 @@ const ValueOption* valueOption(bool options, std::string_view argument) {
 }
 
 // Takes the value of a valued option into command.
-Check takeValue(std::string_view option, const std::string& value, GatherCommand& command) {
+Check takeValue(std::string_view option, const std::string& value, GatherCommand& command,
+                bool& patienceGiven) {
   if (value.empty() && option == kLogKeyOption) return Failure("--ct-key needs a KEY");
   if (value.empty() && option != kEntriesOption) return Failure(kEmptyPath);
   if (option == kOutputOption) {
@@ -165,6 +199,14 @@ Check takeValue(std::string_view option, const std::string& value, GatherCommand
   }
   if (option == kLogOption) {
     command.inputs.push_back({GatherInput::Kind::kCtLog, value});
+    return {};
+  }
+  if (option == kPatienceOption) {
+    if (patienceGiven) return Failure("--ct-patience given twice");
+    auto patience = parseDuration(value);
+    if (!patience.ok()) return std::move(patience.failure());
+    command.patience = patience.value();
+    patienceGiven = true;
     return {};
   }
   // The rest belong to the --ct-log before them.
@@ -188,6 +230,7 @@ Check takeValue(std::string_view option, const std::string& value, GatherCommand
 Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments) {
   GatherCommand command;
   bool options = true;
+  bool patienceGiven = false;
   for (std::size_t next = 0; next < arguments.size(); ++next) {
     const std::string_view argument = arguments[next];
     if (options && argument == kEndOfOptions) {
@@ -201,7 +244,8 @@ Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments)
       command.inputs.push_back({GatherInput::Kind::kSystem, ""});
     } else if (const ValueOption* valued = valueOption(options, argument)) {
       if (++next == arguments.size()) return Failure(valued->missing);
-      if (const Check taken = takeValue(argument, arguments[next], command); !taken.ok()) {
+      if (const Check taken = takeValue(argument, arguments[next], command, patienceGiven);
+          !taken.ok()) {
         return taken.failure();
       }
     } else if (options && argument.size() > 1 && argument[0] == '-') {
@@ -217,11 +261,12 @@ Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments)
   if (command.inputs.empty()) return Failure(kNoInput);
   for (const GatherInput& input : command.inputs) {
     if (input.kind == GatherInput::Kind::kCtLog && !input.logKey) {
-      return Failure("--ct-log " + input.name + " needs --ct-key KEY");
+      return Failure("--ct-log " + printableUrl(input.name) + " needs --ct-key KEY");
     }
     // The entries after the saved checkpoint are the range: there is no other to give.
     if (input.sinceFile && input.entries) {
-      return Failure("--ct-since and --entries both given for --ct-log " + input.name);
+      return Failure("--ct-since and --entries both given for --ct-log " +
+                     printableUrl(input.name));
     }
   }
   return command;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
@@ -15,7 +16,7 @@ namespace certlist {
 
 inline constexpr const char* kGatherUsage =
     "usage: certlist-gather [-o FILE] [--verbose] [--ct-entries FILE] [--system]\n"
-    "                       [--store NAME]...\n"
+    "                       [--store NAME]... [--ct-patience DURATION]\n"
     "                       [--ct-log URL --ct-key KEY [--entries FIRST-LAST | --ct-since FILE]\n"
     "                        [--ct-checkpoint FILE] [--ct-save-checkpoint FILE]]... [INPUT]...\n";
 
@@ -50,6 +51,8 @@ struct GatherInput {
   friend bool operator==(const GatherInput&, const GatherInput&) = default;
 };
 
+inline constexpr std::chrono::milliseconds kDefaultPatience = std::chrono::minutes(10);
+
 // What the command line asks of certlist-gather.
 struct GatherCommand {
   bool help = false;                // --help: print the usage, nothing else
@@ -58,6 +61,8 @@ struct GatherCommand {
   std::string output = "cert.der";  // a path, or "-" for standard output
   // --ct-entries FILE: where each certificate from a log came from, a line each.
   std::optional<std::string> entriesFile;
+  // --ct-patience: how long a log's request is tried again after its first attempt.
+  std::chrono::milliseconds patience = kDefaultPatience;
   std::vector<GatherInput> inputs;
 };
 
@@ -70,7 +75,7 @@ struct GatherCommand {
 // certificates come); then the --ct-entries file, then each log's --ct-save-checkpoint FILE,
 // each replaced the same way, so that a run cut short after the output repeats a log's entries
 // on the next run and never loses them. With verbose, report gets one line per input. Fails
-// with the first failure.
+// with the first failure, marked unreachable when a log could not be read within the patience.
 [[nodiscard]] Check runGather(const GatherCommand& command,
                               const std::function<void(const std::string& line)>& report);
 

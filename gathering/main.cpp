@@ -18,6 +18,10 @@ constexpr int kExitGathered = 0;
 // Bad usage, bad input, an input that could not be read or an output that could not be
 // written: a message on standard error and FILE as it was.
 constexpr int kExitNotGathered = 1;
+// A log that could not be read within the patience (--ct-patience): its server kept failing or
+// could not be reached. Not a refusal of what it holds: a later run may succeed. A message on
+// standard error and FILE as it was.
+constexpr int kExitUnreachable = 3;
 constexpr std::string_view kProgram = "certlist-gather: ";
 
 constexpr std::string_view kHelp =
@@ -31,17 +35,18 @@ constexpr std::string_view kHelp =
     "before them, and so do --ct-since FILE (only the entries after the checkpoint saved in\n"
     "FILE, once the log is proven to extend it) and --ct-save-checkpoint FILE (the checkpoint\n"
     "read against, written after FILE). --ct-entries writes each log certificate's number in\n"
-    "FILE, entry index, timestamp and type. An INPUT may also be an RFC 6962 get-entries\n"
-    "response (JSON), unverified.\n"
+    "FILE, entry index, timestamp and type. A log's request is tried again for DURATION\n"
+    "(--ct-patience, default 10m); a log that could not be read within it ends with status 3.\n"
+    "An INPUT may also be an RFC 6962 get-entries response (JSON), unverified.\n"
     "FILE is replaced only when every input has been read; it may be one of the inputs. A\n"
     "symbolic link's target is replaced; a device or FIFO is written into as the certificates\n"
     "come.\n";
 
-[[noreturn]] void fail(const std::string& text, bool withUsage) {
+[[noreturn]] void fail(const std::string& text, bool withUsage, int status = kExitNotGathered) {
   std::string report = std::string(kProgram) + text + "\n";
   if (withUsage) report += certlist::kGatherUsage;
   certlist::writeStandardError(report);
-  certlist::endProcess(kExitNotGathered);
+  certlist::endProcess(status);
 }
 
 }  // namespace
@@ -64,7 +69,10 @@ int main(int argc, char** argv) {
     const Check gathered = runGather(command.value(), [](const std::string& line) {
       writeStandardError(std::string(kProgram) + line + "\n");
     });
-    if (!gathered.ok()) fail(gathered.failure().text, false);
+    if (!gathered.ok()) {
+      fail(gathered.failure().text, false,
+           gathered.failure().unreachable ? kExitUnreachable : kExitNotGathered);
+    }
   } catch (const std::bad_alloc&) {
     fail("out of memory", false);
   }

@@ -1,18 +1,20 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <winhttp.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "basics/utf16.h"
+#include "platform/content_coding.h"
 #include "platform/http_client.h"
 #include "platform/http_retry.h"
+#include "platform/http_url.h"
 #include "platform/wide_path.h"
 #include "platform/windows_error_text.h"
 
@@ -21,7 +23,7 @@ namespace certlist {
 namespace {
 
 constexpr const char* kNothingPending = "no request is pending";
-constexpr const wchar_t* kAcceptGzip = L"Accept-Encoding: gzip\r\n";
+constexpr const wchar_t* kAcceptGzip = L"Accept-Encoding: gzip, deflate\r\n";
 constexpr std::size_t kReadSize = 64 * 1024;
 
 // A WinHTTP handle, closed with the object.
@@ -151,81 +153,6 @@ std::optional<std::chrono::seconds> retryAfterOf(HINTERNET request) {
   return std::chrono::seconds(std::clamp<long long>(ahead, 0, kLongestRetryWait.count()));
 }
 
-// Gathers a body, undoing gzip or deflate (zlib) when asked to, within the cap.
-class BodySink {
- public:
-  BodySink(std::vector<std::uint8_t>& body, std::size_t cap, bool compressed)
-      : body_(body), cap_(cap), compressed_(compressed) {
-    // 15 + 32: a gzip or a zlib header, whichever comes (RFC 1952, RFC 1950).
-    if (compressed_ && inflateInit2(&stream_, 15 + 32) != Z_OK)
-      failure_ = "zlib did not initialise";
-  }
-  ~BodySink() {
-    if (compressed_) inflateEnd(&stream_);
-  }
-  BodySink(const BodySink&) = delete;
-  BodySink& operator=(const BodySink&) = delete;
-
-  // Takes octets; false when the body goes past the cap or does not decode (see failure()).
-  bool take(const std::uint8_t* octets, std::size_t count) {
-    if (!failure_.empty()) return false;
-    if (!compressed_) return append(octets, count);
-    stream_.next_in = const_cast<Bytef*>(octets);
-    stream_.avail_in = static_cast<uInt>(count);
-    while (stream_.avail_in > 0) {
-      // A gzip body may hold more than one member (RFC 1952 2.2).
-      if (ended_) {
-        inflateReset(&stream_);
-        ended_ = false;
-      }
-      std::array<std::uint8_t, kReadSize> decoded;
-      stream_.next_out = decoded.data();
-      stream_.avail_out = static_cast<uInt>(decoded.size());
-      const int status = inflate(&stream_, Z_NO_FLUSH);
-      if (status != Z_OK && status != Z_STREAM_END) {
-        failure_ = std::string("content does not decode: ") +
-                   (stream_.msg != nullptr ? stream_.msg : "zlib status " + std::to_string(status));
-        return false;
-      }
-      ended_ = status == Z_STREAM_END;
-      if (!append(decoded.data(), decoded.size() - stream_.avail_out)) return false;
-    }
-    return true;
-  }
-
-  // Whether the body ended where it may: not inside a compressed stream.
-  bool complete() const { return !compressed_ || ended_; }
-  bool tooLarge() const { return tooLarge_; }
-  const std::string& failure() const { return failure_; }
-
- private:
-  bool append(const std::uint8_t* octets, std::size_t count) {
-    if (count > cap_ - body_.size()) {
-      tooLarge_ = true;
-      return false;
-    }
-    body_.insert(body_.end(), octets, octets + count);
-    return true;
-  }
-
-  std::vector<std::uint8_t>& body_;
-  std::size_t cap_;
-  bool compressed_;
-  z_stream stream_{};
-  bool ended_ = false;
-  bool tooLarge_ = false;
-  std::string failure_;
-};
-
-bool sameText(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return lower(x) == lower(y);
-  });
-}
-
 }  // namespace
 
 struct HttpClient::Transfers {
@@ -270,6 +197,8 @@ struct HttpClient::Transfers {
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUserNameLength = static_cast<DWORD>(-1);
+    parts.dwPasswordLength = static_cast<DWORD>(-1);
     parts.dwUrlPathLength = static_cast<DWORD>(-1);
     parts.dwExtraInfoLength = static_cast<DWORD>(-1);
     if (!WinHttpCrackUrl(wideUrl.c_str(), 0, 0, &parts)) {
@@ -284,6 +213,14 @@ struct HttpClient::Transfers {
     const Handle request(WinHttpOpenRequest(
         server, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
         parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+    // A user name and password in the URL: HTTP Basic, given before the first request.
+    if (request.get() != nullptr && parts.dwUserNameLength > 0) {
+      const std::wstring user(parts.lpszUserName, parts.dwUserNameLength);
+      const std::wstring password(parts.lpszPassword != nullptr ? parts.lpszPassword : L"",
+                                  parts.dwPasswordLength);
+      WinHttpSetCredentials(request.get(), WINHTTP_AUTH_TARGET_SERVER, WINHTTP_AUTH_SCHEME_BASIC,
+                            user.c_str(), password.c_str(), nullptr);
+    }
     if (request.get() == nullptr ||
         !WinHttpSendRequest(request.get(), kAcceptGzip, static_cast<DWORD>(-1),
                             WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
@@ -305,15 +242,16 @@ struct HttpClient::Transfers {
     outcome.status = static_cast<long>(status);
     outcome.retryAfter = retryAfterOf(request.get());
 
-    const std::optional<std::string> coding =
+    contentType = headerOf(request.get(), WINHTTP_QUERY_CONTENT_TYPE).value_or("");
+    const std::optional<std::string> codingText =
         headerOf(request.get(), WINHTTP_QUERY_CONTENT_ENCODING);
-    const bool compressed =
-        coding.has_value() &&
-        (sameText(*coding, "gzip") || sameText(*coding, "x-gzip") || sameText(*coding, "deflate"));
-    if (coding.has_value() && !compressed && !sameText(*coding, "identity")) {
-      return lastingFailure("content coding " + *coding + " is not supported");
+    const std::optional<ContentCoding> coding = contentCodingOf(codingText.value_or(""));
+    if (!coding.has_value()) {
+      return lastingFailure("content coding " + *codingText + " is not supported");
     }
-    BodySink sink(body, settings.maxBodySize, compressed);
+    // Content-Length, when given, is the count of octets as sent (RFC 9110 8.6).
+    const std::optional<std::string> lengthText =
+        headerOf(request.get(), WINHTTP_QUERY_CONTENT_LENGTH);
     std::vector<std::uint8_t> buffer(kReadSize);
     for (;;) {
       DWORD read = 0;
@@ -322,31 +260,53 @@ struct HttpClient::Transfers {
         return failedAttempt(HttpAttempt::End::kCutOff, GetLastError());
       }
       if (read == 0) break;
-      if (!sink.take(buffer.data(), read)) {
-        if (sink.tooLarge()) {
-          outcome.end = HttpAttempt::End::kTooLarge;
-          return outcome;
-        }
-        return lastingFailure(sink.failure());
+      if (read > settings.maxBodySize - body.size()) {
+        outcome.end = HttpAttempt::End::kTooLarge;
+        return outcome;
       }
+      body.insert(body.end(), buffer.data(), buffer.data() + read);
     }
-    if (!sink.complete()) return lastingFailure("content does not decode: gzip stream cut short");
+    if (lengthText.has_value() && *lengthText != std::to_string(body.size())) {
+      HttpAttempt cut;
+      cut.end = HttpAttempt::End::kCutOff;
+      cut.reason =
+          "body cut short: " + std::to_string(body.size()) + " of " + *lengthText + " octets";
+      return cut;
+    }
+    const DecodedBody decoded = decodeBody(*coding, body, settings.maxBodySize);
+    if (decoded.end == DecodedBody::End::kTooLarge) outcome.end = HttpAttempt::End::kTooLarge;
+    if (decoded.end == DecodedBody::End::kCorrupt) {
+      HttpAttempt corrupt;
+      corrupt.end = HttpAttempt::End::kCutOff;
+      corrupt.reason = decoded.reason;
+      return corrupt;
+    }
     return outcome;
   }
 
-  // The answer to url after the attempts the settings allow; synchronous.
+  // The answer to url after the attempts the patience allows; synchronous.
   Result<HttpResponse> fetch(const std::string& url) {
     if (Check usable = checkHttpUrl(url); !usable.ok()) return std::move(usable.failure());
-    if (session.get() == nullptr) return Failure(url + ": could not connect: " + sessionFailure);
+    const std::string shown = printableUrl(url);
+    if (session.get() == nullptr) {
+      return Failure(shown + ": could not connect: " + sessionFailure);
+    }
+    const auto firstStart = std::chrono::steady_clock::now();
     for (unsigned number = 1;; ++number) {
       std::vector<std::uint8_t> body;
+      contentType.clear();
       const HttpAttempt outcome = attempt(url, body);
-      HttpVerdict verdict = judgeAttempt(settings, url, number, outcome);
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - firstStart);
+      HttpVerdict verdict = judgeAttempt(settings, shown, number, elapsed, outcome);
       switch (verdict.next) {
         case HttpVerdict::Next::kAnswer:
-          return HttpResponse{outcome.status, std::move(body)};
-        case HttpVerdict::Next::kFail:
-          return Failure(std::move(verdict.text));
+          return HttpResponse{outcome.status, std::move(body), std::move(contentType)};
+        case HttpVerdict::Next::kFail: {
+          Failure failure(std::move(verdict.text));
+          failure.unreachable = verdict.unreachable;
+          return failure;
+        }
         case HttpVerdict::Next::kRetry:
           if (settings.report) settings.report(verdict.text);
           Sleep(static_cast<DWORD>(verdict.wait.count()));
@@ -356,6 +316,7 @@ struct HttpClient::Transfers {
   }
 
   HttpSettings settings;
+  std::string contentType;  // the last attempt's Content-Type
   Handle session;
   std::string sessionFailure;
   Handle connection;
@@ -375,6 +336,10 @@ void HttpClient::request(std::string url) {
 
 bool HttpClient::pending() const {
   return !transfers_->queue.empty();
+}
+
+Result<HttpResponse> HttpClient::fetch(std::string url) {
+  return transfers_->fetch(url);
 }
 
 Result<HttpResponse> HttpClient::next() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/http_url.h"
+
 namespace certlist {
 
 namespace {
@@ -21,10 +23,10 @@ std::string attemptsText(unsigned count) {
   return std::to_string(count) + (count == 1 ? " attempt" : " attempts");
 }
 
-// firstBackoff doubled for each attempt before `attempt`, or Retry-After when longer, capped.
+// firstBackoff doubled for each attempt before `attempt`, capped, or Retry-After when longer.
 std::chrono::milliseconds waitAfter(const HttpSettings& settings, unsigned attempt,
                                     const HttpAttempt& outcome) {
-  const std::chrono::milliseconds longest = kLongestRetryWait;
+  const std::chrono::milliseconds longest = kLongestBackoff;
   std::chrono::milliseconds wait = std::min(settings.firstBackoff, longest);
   for (unsigned doubled = 1; doubled < attempt && wait < longest; ++doubled) {
     wait = std::min(wait * 2, longest);
@@ -39,47 +41,53 @@ std::chrono::milliseconds waitAfter(const HttpSettings& settings, unsigned attem
 }  // namespace
 
 HttpVerdict judgeAttempt(const HttpSettings& settings, const std::string& url, unsigned attempt,
-                         const HttpAttempt& outcome) {
-  const unsigned attempts = std::max(settings.attempts, 1u);
+                         std::chrono::milliseconds elapsed, const HttpAttempt& outcome) {
+  const bool patienceLeft = elapsed < settings.patience;
+  const std::string spent =
+      attemptsText(attempt) + " over the patience of " + durationText(settings.patience);
   std::string what;
   switch (outcome.end) {
     case HttpAttempt::End::kAnswered:
-      if (!worthRetrying(outcome.status)) return {HttpVerdict::Next::kAnswer, {}, {}};
+      if (!worthRetrying(outcome.status)) return {HttpVerdict::Next::kAnswer, {}, {}, false};
       what = url + ": HTTP " + std::to_string(outcome.status);
-      if (attempt >= attempts) {
-        return {HttpVerdict::Next::kFail, {}, what + " after " + attemptsText(attempt)};
-      }
+      if (!patienceLeft) return {HttpVerdict::Next::kFail, {}, what + " after " + spent, true};
       break;
     case HttpAttempt::End::kTooLarge:
       return {HttpVerdict::Next::kFail,
               {},
-              url + ": response larger than " + std::to_string(settings.maxBodySize) + " octets"};
+              url + ": response larger than " + std::to_string(settings.maxBodySize) + " octets",
+              false};
     case HttpAttempt::End::kNoResponse:
     case HttpAttempt::End::kCutOff:
       what = url +
              (outcome.end == HttpAttempt::End::kNoResponse ? kNoConnection : kTransferFailed) +
              outcome.reason;
-      if (outcome.lasting) return {HttpVerdict::Next::kFail, {}, what};
-      if (attempt >= attempts) {
-        return {HttpVerdict::Next::kFail, {}, what + " (after " + attemptsText(attempt) + ")"};
+      if (outcome.lasting) return {HttpVerdict::Next::kFail, {}, what, false};
+      if (!patienceLeft) {
+        return {HttpVerdict::Next::kFail, {}, what + " (after " + spent + ")", true};
       }
       break;
   }
-  const std::chrono::milliseconds wait = waitAfter(settings, attempt, outcome);
+  // The last attempt is made when the patience ends, not after.
+  const std::chrono::milliseconds wait =
+      std::min(waitAfter(settings, attempt, outcome), settings.patience - elapsed);
   return {HttpVerdict::Next::kRetry, wait,
-          what + "; attempt " + std::to_string(attempt + 1) + " of " + std::to_string(attempts) +
-              " in " + std::to_string(wait.count()) + " ms"};
+          what + "; attempt " + std::to_string(attempt + 1) + " in " +
+              std::to_string(wait.count()) + " ms",
+          false};
+}
+
+std::string durationText(std::chrono::milliseconds duration) {
+  const auto count = duration.count();
+  if (count != 0 && count % 3'600'000 == 0) return std::to_string(count / 3'600'000) + "h";
+  if (count != 0 && count % 60'000 == 0) return std::to_string(count / 60'000) + "m";
+  if (count % 1000 == 0) return std::to_string(count / 1000) + "s";
+  return std::to_string(count) + " ms";
 }
 
 Check checkHttpUrl(const std::string& url) {
-  const auto beginsWith = [&url](std::string_view scheme) {
-    return url.size() >= scheme.size() &&
-           std::equal(scheme.begin(), scheme.end(), url.begin(), [](char wanted, char given) {
-             return wanted == (given >= 'A' && given <= 'Z' ? given - 'A' + 'a' : given);
-           });
-  };
-  if (beginsWith("http://") || beginsWith("https://")) return {};
-  return Failure(url + kNotHttp);
+  if (hasHttpScheme(url)) return {};
+  return Failure(printableUrl(url) + kNotHttp);
 }
 
 std::optional<std::chrono::seconds> retryAfterSeconds(std::string_view value) {

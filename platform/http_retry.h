@@ -1,9 +1,9 @@
 #pragma once
 
 // What the HTTP client does after each attempt at a request, the same on every system: answer,
-// try again after a backoff (connection failures, timeouts, 429 and 5xx), or fail with a text
-// that names the URL. Plain computation, shared by http_client_posix.cpp and
-// http_client_windows.cpp.
+// try again after a backoff (connection failures, timeouts, transfers cut short, 429 and 5xx)
+// while the request's patience lasts, or fail with a text that names the URL. Plain computation,
+// shared by http_client_posix.cpp and http_client_windows.cpp.
 
 #include <chrono>
 #include <optional>
@@ -15,7 +15,9 @@
 
 namespace certlist {
 
-// The longest wait before another attempt, whatever the backoff or the server's Retry-After.
+// The longest backoff: it doubles from HttpSettings::firstBackoff up to this.
+inline constexpr std::chrono::seconds kLongestBackoff{30};
+// The longest server's Retry-After honoured; a longer one is waited for this long.
 inline constexpr std::chrono::seconds kLongestRetryWait{60};
 // Redirects followed for one request (RFC 9110 15.4 leaves the bound to the client).
 inline constexpr long kMostRedirects = 10;
@@ -29,15 +31,17 @@ struct HttpAttempt {
     kTooLarge,    // its body went past HttpSettings::maxBodySize, and the transfer was stopped
     kNoResponse,  // no response began: no connection, a name that did not resolve, a timeout,
                   // a TLS handshake that failed
-    kCutOff,      // the response began but did not end well: reset, stalled, cut short, a
-                  // content coding that does not decode, too many redirects
+    kCutOff,      // the response began but did not end well: reset, stalled, a body cut short
+                  // of its Content-Length, a compressed stream cut short or that does not
+                  // decode, too many redirects
   };
   End end = End::kAnswered;
   long status = 0;                                 // kAnswered
   std::optional<std::chrono::seconds> retryAfter;  // kAnswered: the server's Retry-After delay
   std::string reason;                              // kNoResponse, kCutOff: the system's text
   bool lasting = false;  // kNoResponse, kCutOff: another attempt would fail alike (a
-                         // certificate not trusted, a malformed URL, a corrupt gzip stream)
+                         // certificate not trusted, a malformed URL, a content coding that is
+                         // not supported)
 };
 
 // What to do after an attempt.
@@ -47,22 +51,31 @@ struct HttpVerdict {
   std::chrono::milliseconds wait{0};  // kRetry: before the next attempt
   std::string text;                   // kRetry: the line for HttpSettings::report; kFail: the
                                       // failure's text
+  bool unreachable = false;           // kFail: because the patience ran out
 };
 
-// The verdict on attempt number `attempt` (1 for the first) at url, which ended as `outcome`:
+// The verdict on attempt number `attempt` (1 for the first) at url (as messages show it), which
+// ended as `outcome`, `elapsed` after the first attempt began:
 // - kAnswer for a status that is neither 429 nor 5xx;
-// - kRetry for 429, 5xx, and failures that are not lasting, while attempts remain: the wait is
-//   firstBackoff doubled for each attempt before this one, or the server's Retry-After when
-//   that is longer, and never more than kLongestRetryWait; the text reads "URL: HTTP 503;
-//   attempt 2 of 6 in 250 ms" or "URL: could not connect: REASON; attempt 2 of 6 in 250 ms";
-// - kFail otherwise, with the text "URL: HTTP 503 after 6 attempts", "URL: could not connect:
-//   REASON (after 6 attempts)", "URL: transfer failed: REASON (after 6 attempts)" (a lasting
-//   failure: the same without the count), or "URL: response larger than N octets".
+// - kRetry for 429, 5xx, and failures that are not lasting, while elapsed is short of
+//   settings.patience: the wait is firstBackoff doubled for each attempt before this one, at
+//   most kLongestBackoff, or the server's Retry-After (at most kLongestRetryWait) when that is
+//   longer, and never past the end of the patience, where one last attempt is made; the text
+//   reads "URL: HTTP 503; attempt 2 in 250 ms" or "URL: could not connect: REASON; attempt 2 in
+//   250 ms";
+// - kFail otherwise, with the text "URL: HTTP 503 after 7 attempts over the patience of 10m",
+//   "URL: could not connect: REASON (after 7 attempts over the patience of 10m)", "URL:
+//   transfer failed: REASON (after ...)" (a lasting failure: the same without the count), or
+//   "URL: response larger than N octets".
 [[nodiscard]] HttpVerdict judgeAttempt(const HttpSettings& settings, const std::string& url,
-                                       unsigned attempt, const HttpAttempt& outcome);
+                                       unsigned attempt, std::chrono::milliseconds elapsed,
+                                       const HttpAttempt& outcome);
+
+// A duration as messages and the man page write it: "10m", "2h", "30s", "1500 ms".
+[[nodiscard]] std::string durationText(std::chrono::milliseconds duration);
 
 // Whether url begins with "http://" or "https://" (in any case). Fails with "URL: not an
-// http:// or https:// URL".
+// http:// or https:// URL", the URL as printableUrl shows it.
 [[nodiscard]] Check checkHttpUrl(const std::string& url);
 
 // A Retry-After header's value in its delta-seconds form (RFC 9110 10.2.3): digits only, with

@@ -1,5 +1,6 @@
 #include "transparency/data_tile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,11 @@ namespace certlist {
 namespace {
 
 constexpr const char* kCutShort = "cut short";
+constexpr std::string_view kHtmlPage = "an HTML page";
+constexpr std::string_view kGzipCompressed = "gzip-compressed";
+constexpr std::string_view kHtmlType = "text/html";
+// RFC 1952 2.3.1: ID1 ID2.
+constexpr std::uint8_t kGzipMagic[] = {0x1f, 0x8b};
 constexpr const char* kEmptyCertificate = "empty certificate";
 constexpr const char* kEmptyTbsCertificate = "empty tbs_certificate";
 constexpr const char* kEmptyPreCertificate = "empty pre_certificate";
@@ -53,6 +59,27 @@ Result<std::uint64_t> readLeafIndex(Bytes extensions) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> plainlyNotADataTile(Bytes octets, std::string_view contentType) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  if (contentType.size() >= kHtmlType.size() &&
+      std::equal(kHtmlType.begin(), kHtmlType.end(), contentType.begin(),
+                 [&](char wanted, char given) { return wanted == lower(given); })) {
+    return kHtmlPage;
+  }
+  std::size_t first = 0;
+  while (first < octets.size() && (octets[first] == ' ' || octets[first] == '\t' ||
+                                   octets[first] == '\r' || octets[first] == '\n')) {
+    ++first;
+  }
+  if (first < octets.size() && octets[first] == '<') return kHtmlPage;
+  if (octets.size() >= 2 && octets[0] == kGzipMagic[0] && octets[1] == kGzipMagic[1]) {
+    return kGzipCompressed;
+  }
+  return std::nullopt;
+}
 
 Result<TileEntry> DataTileReader::next() {
   TlsReader reader(rest_);

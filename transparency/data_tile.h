@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "basics/bytes.h"
 #include "basics/result.h"
@@ -45,6 +47,14 @@ class DataTileReader {
  private:
   Bytes rest_;
 };
+
+// What a file served or mirrored as a data tile plainly is instead, for a message that says so:
+// "an HTML page" (a Content-Type of text/html, or "<" first after white space) or
+// "gzip-compressed" (gzip's magic 1f 8b, as in a mirror that kept tiles as a server sent them);
+// nullopt when it may be a data tile. A tile's first octet is the top of a timestamp in
+// milliseconds (RFC 6962 3.4), 0x00 for the next two million years.
+[[nodiscard]] std::optional<std::string_view> plainlyNotADataTile(Bytes octets,
+                                                                  std::string_view contentType);
 
 // The RFC 6962 2.1 leaf hash of a TimestampedEntry: SHA-256 of 0x00 (a leaf) and the
 // MerkleTreeLeaf (3.4) that holds it, version v1 (0x00), leaf_type timestamped_entry (0x00).

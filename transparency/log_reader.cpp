@@ -86,6 +86,9 @@ class DataTileFetcher {
 Result<std::vector<TileEntry>> cutOutEntries(const FetchedTile& fetched, std::uint64_t tile,
                                              unsigned width, std::vector<Hash>& leafHashes) {
   const std::string& place = fetched.place;
+  if (const auto look = plainlyNotADataTile(fetched.file.octets, fetched.file.contentType)) {
+    return Failure(place + ": " + std::string(*look) + ", not a data tile");
+  }
   DataTileReader reader{Bytes(fetched.file.octets)};
   std::vector<TileEntry> entries;
   entries.reserve(width);

@@ -14,7 +14,9 @@ server=$(dirname "${BASH_SOURCE[0]}")/../support/http_test_server.py
 command -v python3 >/dev/null || skip "no python3 for the test HTTP server"
 # The options of the fixture in tests/platform/http_client_test.cpp, which checks them.
 options=(--gzip-under /gzip/ --fail-once /once/in-order --fail-once /once/retried
-  --fail-once /once/given-up --redirect /hop /plain --redirect /loop /loop)
+  --fail-once /once/given-up --redirect /hop /plain --redirect /loop /loop
+  --cut-short-under /cut/ --gzip-cut-under /gzip-cut/ --html-under /html/
+  --basic-auth /private/ user:secret)
 
 make_scratch "${TMPDIR:-/tmp}"
 folder=$scratch/server

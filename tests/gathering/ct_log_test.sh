@@ -16,6 +16,15 @@
 # certificates, another log's key and a range beyond the tree are
 # refused with status 1, the message naming the tile, the entry or the size, and FILE as it was.
 # A get-entries response gathers as an input file.
+#
+# Outages and hostile answers, a mode of the server each: a server that refuses connections,
+# then answers 503, for 15 s is waited out with the default patience and ends the gather with
+# status 3 under --ct-patience 5s; a body cut short of its Content-Length and a gzip stream cut
+# short are transfer failures (status 3 once the patience runs out); an HTML page with status 200
+# and a mirror of gzip-compressed tiles are named as what they are; a user name and password in
+# the URL are sent and shown in no message; HTTP:// and HTTPS:// in capitals are read; a URL with
+# a query string is refused; and, on Linux, a log serving data tiles of 64 MiB, the cap of one
+# answer, keeps certlist-gather under 256 MiB resident.
 set -euo pipefail
 
 # shellcheck source=tests/support/harness.sh
@@ -123,10 +132,25 @@ damage bad-data tile/data/100 flip_octet 200
 damage bad-level tile/1/000 flip_octet 1000
 damage short-data tile/data/050 truncate -s -100
 damage missing-data tile/data/050 rm
+# Copies of main's log for the server's hostile modes: the mode names the folder.
+for name in cut gzip-cut html private; do
+  mkdir -p "served/$name"
+  cp -al served/main/log "served/$name/log"
+done
+# private-bad: bad-data's log behind the password.
+mkdir -p served/private-bad
+cp -al served/bad-data/log served/private-bad/log
+# A mirror that kept the tiles as a server sent them, gzip-compressed.
+mkdir -p served/gzipped
+cp -al served/main/log served/gzipped/log
+gzip -c served/main/log/tile/data/000 >gzipped-000
+cp --remove-destination gzipped-000 served/gzipped/log/tile/data/000
 
 step "starting the servers"
 start_server plain --root served --gzip-under /main/log/tile/data/ \
-  --fail-once /main/log/tile/data/100
+  --fail-once /main/log/tile/data/100 --closed-port-file plain.closed \
+  --cut-short-under /cut/log/tile/data/ --gzip-cut-under /gzip-cut/log/tile/data/ \
+  --html-under /html/log/tile/data/ --basic-auth /private user:secret
 # The grown log at the root: its partial tiles 257.p/108 answer 404, their full tiles exist.
 start_server grown --root served/grown/log --gzip-under /tile/data/ --not-found-containing 257.p/
 url=http://127.0.0.1:${ports[plain]}
@@ -232,6 +256,109 @@ for row in "${refusals[@]}"; do
     "${more[@]}"
 done
 
+# --- Outages and hostile answers ----------------------------------------------------------------
+
+step "outages and hostile answers"
+# An outage of 15 s: nothing listening for 7.5 s, then 503 for 7.5 s. Waited out with the
+# default patience; with 5 s of patience, status 3. The two run side by side, each against a
+# server of its own, while the hostile answers below are tried.
+start_server outage-long --root served/main/log --outage 7.5 7.5
+start_server outage-short --root served/main/log --outage 7.5 7.5
+outcome long run "$gather" -o long.der --verbose \
+  --ct-log "http://127.0.0.1:${ports[outage-long]}/" --ct-key "$main_key" --entries 0-999 &
+long_run=$!
+outcome short run "$gather" -o short.der --ct-patience 5s \
+  --ct-log "http://127.0.0.1:${ports[outage-short]}/" --ct-key "$main_key" --entries 0-999 &
+short_run=$!
+
+# expect_status NAME STATUS TEXT ARGUMENTS...: certlist-gather -o out.der ARGUMENTS ends with
+# STATUS, a message that holds TEXT and none that shows the password "secret", and out.der as
+# it was.
+expect_status() {
+  local name=$1 status=$2 text=$3
+  shift 3
+  cp sentinel.der out.der
+  checks=$((checks + 1))
+  outcome gather run "$gather" -o out.der "$@"
+  if [[ $(cat gather.status) != "$status" ]]; then
+    fail "$name: status $(cat gather.status), not $status: $(cat gather.err)"
+  elif ! grep -qF -- "$text" gather.err; then
+    fail "$name: the message does not hold $text: $(cat gather.err)"
+  elif grep -q secret gather.err; then
+    fail "$name: a message shows the password: $(cat gather.err)"
+  fi
+  cmp -s out.der sentinel.der || fail "$name: FILE changed"
+}
+
+private=http://user:secret@127.0.0.1:${ports[plain]}
+closed=http://user:secret@127.0.0.1:$(cat plain.closed)
+# case | --ct-log | status | a text the message holds | more options
+hostile=(
+  "body cut short|$url/cut/log/|3|$url/cut/log/tile/data/000: transfer failed: |--ct-patience 1s"
+  "gzip stream cut short|$url/gzip-cut/log/|3|$url/gzip-cut/log/tile/data/000: transfer failed: compressed content cut short (after |--ct-patience 1s"
+  "HTML page with status 200|$url/html/log/|1|$url/html/log/tile/data/000: an HTML page, not a data tile|"
+  "mirror of gzip-compressed tiles|served/gzipped/log|1|served/gzipped/log/tile/data/000: gzip-compressed, not a data tile|"
+  "query string|$url/main/log/?x=1|1|$url/main/log/?x=1: a log's prefix has no query or fragment|"
+  "password, a tile refused|$private/private-bad/log/|1|//127.0.0.1:${ports[plain]}/private-bad/log: tile/data/100|"
+  "password, nothing listening|$closed/log/|3|http://127.0.0.1:$(cat plain.closed)/log/checkpoint: could not connect: |--ct-patience 1s"
+  "password, no credentials|$url/private/log/|1|$url/private/log/checkpoint: HTTP 401|"
+)
+for row in "${hostile[@]}"; do
+  IFS='|' read -r name log status text more <<<"$row"
+  read -ra more <<<"$more"
+  expect_status "$name" "$status" "$text" --ct-log "$log" --ct-key "$main_key" "${more[@]}"
+done
+checks=$((checks + 1))
+grep -q '^200 /private/log/checkpoint$' plain.requests &&
+  fail "password, no credentials: the server took a request without them"
+
+# A password sent, and no --verbose line that shows it; a scheme in capitals.
+expect_gathers "password" served/main/expected-0-999.der --verbose \
+  --ct-log "$private/private/log/" --ct-key "$main_key" --entries 0-999
+checks=$((checks + 1))
+grep -q secret gather.err && fail "password: a --verbose line shows it: $(cat gather.err)"
+grep -q '^200 /private/log/tile/data/000$' plain.requests ||
+  fail "password: the server did not take the credentials"
+expect_gathers "HTTP:// in capitals" served/main/expected-0-999.der \
+  --ct-log "HTTP://127.0.0.1:${ports[plain]}/main/log/" --ct-key "$main_key" --entries 0-999
+
+# Data tiles of 64 MiB, the cap of one answer, twelve asked for at once: the octets held stay
+# bounded. Peak resident memory as the system counts it (GNU time's %M, in KiB); the process
+# of Wine is not the program's, so Linux only.
+if ((${#runner[@]} == 0)) && [[ -x /usr/bin/time ]]; then
+  start_server huge --root served/main/log --large-under /tile/data/ 67108864
+  checks=$((checks + 1))
+  status=0
+  /usr/bin/time -f %M -o huge.kib "$gather" -o out.der --ct-log \
+    "http://127.0.0.1:${ports[huge]}/" --ct-key "$main_key" 2>huge.err || status=$?
+  if ((status != 1)) || ! grep -qF 'tile/data/000: entry 0: ' huge.err; then
+    fail "64 MiB data tiles: status $status: $(cat huge.err)"
+  elif (($(tail -n 1 huge.kib) >= 256 * 1024)); then
+    fail "64 MiB data tiles: $(tail -n 1 huge.kib) KiB resident, not under 256 MiB"
+  else
+    echo "64 MiB data tiles: $(tail -n 1 huge.kib) KiB resident at most"
+  fi
+fi
+
+# The outage's two gathers, begun above, have ended.
+wait "$long_run" "$short_run" || true
+checks=$((checks + 1))
+if [[ $(cat long.status) != 0 ]]; then
+  fail "outage of 15 s, default patience: status $(cat long.status): $(cat long.err)"
+elif ! cmp -s long.der served/main/expected-0-999.der; then
+  fail "outage of 15 s, default patience: gathered octets differ"
+elif ! grep -q 'checkpoint: .*; attempt [0-9]* in ' long.err; then
+  fail "outage of 15 s, default patience: no retry reported: $(cat long.err)"
+fi
+checks=$((checks + 1))
+if [[ $(cat short.status) != 3 ]]; then
+  fail "outage, --ct-patience 5s: status $(cat short.status), not 3: $(cat short.err)"
+elif ! grep -qF "/checkpoint: could not connect: " short.err ||
+  ! grep -qF "over the patience of 5s)" short.err; then
+  fail "outage, --ct-patience 5s: $(cat short.err)"
+fi
+[[ -e short.der ]] && fail "outage, --ct-patience 5s: FILE written"
+
 # --- HTTPS -------------------------------------------------------------------------------------
 
 # A test CA and a certificate for 127.0.0.1 that it issued: the server is refused until the CA is
@@ -275,6 +402,8 @@ print((struct.pack("<III", 32, 1, len(der)) + der).hex())')
   fi
   expect_gathers "HTTPS, $trusted_by" served/main/expected-0-999.der \
     --ct-log "$tls_url" --ct-key "$main_key" --entries 0-999
+  expect_gathers "HTTPS:// in capitals" served/main/expected-0-999.der \
+    --ct-log "HTTPS://127.0.0.1:${ports[tls]}/" --ct-key "$main_key" --entries 0-999
 fi
 
 finish "gather from CT logs"

@@ -187,5 +187,84 @@ TEST(GatherCommand, ReadsTheEntriesFileOnce) {
   EXPECT_EQ(without.failure().text, "--ct-entries needs a FILE");
 }
 
+// --ct-patience: one DURATION for the run, wherever it stands.
+TEST(GatherCommandPatience, ReadsADurationForTheRun) {
+  using std::chrono::milliseconds;
+  struct PatienceRow {
+    std::vector<std::string> arguments;  // before "--ct-log u --ct-key K"
+    milliseconds patience;               // when failure is empty
+    std::string failure;
+  };
+  const std::vector<PatienceRow> rows = {
+      {{}, std::chrono::minutes(10), ""},
+      {{"--ct-patience", "30s"}, std::chrono::seconds(30), ""},
+      {{"--ct-patience", "10m"}, std::chrono::minutes(10), ""},
+      {{"--ct-patience", "2h"}, std::chrono::hours(2), ""},
+      {{"--ct-patience", "0s"}, milliseconds(0), ""},
+      // Six digits at most: one more is a typing error.
+      {{"--ct-patience", "999999h"}, std::chrono::hours(999999), ""},
+      {{"--ct-patience", "1000000s"},
+       milliseconds(0),
+       "--ct-patience: '1000000s' is not a duration such as 30s, 10m or 2h"},
+      // Digits and one unit, nothing else.
+      {{"--ct-patience", "30"},
+       milliseconds(0),
+       "--ct-patience: '30' is not a duration such as 30s, 10m or 2h"},
+      {{"--ct-patience", "s"},
+       milliseconds(0),
+       "--ct-patience: 's' is not a duration such as 30s, 10m or 2h"},
+      {{"--ct-patience", "1d"},
+       milliseconds(0),
+       "--ct-patience: '1d' is not a duration such as 30s, 10m or 2h"},
+      {{"--ct-patience", "-5s"},
+       milliseconds(0),
+       "--ct-patience: '-5s' is not a duration such as 30s, 10m or 2h"},
+      {{"--ct-patience", "1.5h"},
+       milliseconds(0),
+       "--ct-patience: '1.5h' is not a duration such as 30s, 10m or 2h"},
+      {{"--ct-patience", "5 s"},
+       milliseconds(0),
+       "--ct-patience: '5 s' is not a duration such as 30s, 10m or 2h"},
+      {{"--ct-patience", "5S"},
+       milliseconds(0),
+       "--ct-patience: '5S' is not a duration such as 30s, 10m or 2h"},
+      {{"--ct-patience", "5s", "--ct-patience", "5s"},
+       milliseconds(0),
+       "--ct-patience given twice"},
+      {{"--ct-patience", ""}, milliseconds(0), "an empty path"},
+  };
+  for (const PatienceRow& row : rows) {
+    std::vector<std::string> arguments = row.arguments;
+    for (const char* more : {"--ct-log", "u", "--ct-key", "K"}) arguments.emplace_back(more);
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const auto command = parseGatherCommand(arguments);
+    if (!row.failure.empty()) {
+      ASSERT_FALSE(command.ok());
+      EXPECT_EQ(command.failure().text, row.failure);
+      continue;
+    }
+    ASSERT_TRUE(command.ok()) << command.failure().text;
+    EXPECT_EQ(command.value().patience.count(), row.patience.count());
+  }
+  const auto missing = parseGatherCommand(std::vector<std::string>{"a.pem", "--ct-patience"});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.failure().text, "--ct-patience needs a DURATION");
+}
+
+// A log's URL in a usage message shows no password.
+TEST(GatherCommandPatience, ShowsNoPasswordInAUsageMessage) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+      {{"--ct-log", "https://user:secret@ct.example/log/"},
+       "--ct-log https://ct.example/log/ needs --ct-key KEY"},
+      {{"--ct-log", "https://user:secret@ct.example/log/", "--ct-key", "K", "--ct-key", "L"},
+       "--ct-key given twice for --ct-log https://ct.example/log/"},
+  };
+  for (const auto& [arguments, failure] : rows) {
+    const auto command = parseGatherCommand(arguments);
+    ASSERT_FALSE(command.ok());
+    EXPECT_EQ(command.failure().text, failure);
+  }
+}
+
 }  // namespace
 }  // namespace certlist

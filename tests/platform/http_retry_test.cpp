@@ -15,13 +15,15 @@ using Next = HttpVerdict::Next;
 
 struct VerdictCase {
   std::string label;
-  unsigned attempts;  // HttpSettings::attempts
+  milliseconds patience;  // HttpSettings::patience
   milliseconds firstBackoff;
-  unsigned attempt;  // the one that ended
+  unsigned attempt;      // the one that ended
+  milliseconds elapsed;  // since the first attempt began
   HttpAttempt outcome;
   Next next;
   milliseconds wait;
   std::string text;
+  bool unreachable;
 };
 
 HttpAttempt answered(long status, std::optional<seconds> retryAfter = std::nullopt) {
@@ -31,70 +33,112 @@ HttpAttempt failed(End end, bool lasting) {
   return {end, 0, std::nullopt, "REASON", lasting};
 }
 
-TEST(HttpRetry, JudgesEachAttempt) {
+// The attempts are judged by the time given, never by a clock: no test here waits.
+TEST(HttpRetry, JudgesEachAttemptByItsPatience) {
   const milliseconds quarter(250);
+  const milliseconds tenMinutes = std::chrono::minutes(10);
+  const milliseconds fiveSeconds = seconds(5);
   const std::vector<VerdictCase> cases = {
-      // Answers, whatever their status, but 429 and 5xx.
-      {"200", 6, quarter, 1, answered(200), Next::kAnswer, milliseconds(0), ""},
-      {"404", 6, quarter, 1, answered(404), Next::kAnswer, milliseconds(0), ""},
-      {"499", 6, quarter, 1, answered(499), Next::kAnswer, milliseconds(0), ""},
-      {"600", 6, quarter, 1, answered(600), Next::kAnswer, milliseconds(0), ""},
-      {"200 on the last attempt", 6, quarter, 6, answered(200), Next::kAnswer, milliseconds(0), ""},
-      // Retried while attempts remain: the backoff doubles per attempt made.
-      {"429", 6, quarter, 1, answered(429), Next::kRetry, milliseconds(250),
-       "URL: HTTP 429; attempt 2 of 6 in 250 ms"},
-      {"500", 6, quarter, 2, answered(500), Next::kRetry, milliseconds(500),
-       "URL: HTTP 500; attempt 3 of 6 in 500 ms"},
-      {"599", 6, quarter, 5, answered(599), Next::kRetry, milliseconds(4000),
-       "URL: HTTP 599; attempt 6 of 6 in 4000 ms"},
-      // The last attempt.
-      {"503 on the last attempt", 6, quarter, 6, answered(503), Next::kFail, milliseconds(0),
-       "URL: HTTP 503 after 6 attempts"},
-      {"one attempt", 1, quarter, 1, answered(503), Next::kFail, milliseconds(0),
-       "URL: HTTP 503 after 1 attempt"},
-      {"no attempts is one", 0, quarter, 1, answered(502), Next::kFail, milliseconds(0),
-       "URL: HTTP 502 after 1 attempt"},
-      // Retry-After: longer than the backoff, it is waited; shorter, the backoff is; capped.
-      {"Retry-After longer", 6, quarter, 1, answered(429, seconds(3)), Next::kRetry,
-       milliseconds(3000), "URL: HTTP 429; attempt 2 of 6 in 3000 ms"},
-      {"Retry-After shorter", 6, quarter, 4, answered(503, seconds(1)), Next::kRetry,
-       milliseconds(2000), "URL: HTTP 503; attempt 5 of 6 in 2000 ms"},
-      {"Retry-After 60 s", 6, quarter, 1, answered(429, seconds(60)), Next::kRetry,
-       milliseconds(60000), "URL: HTTP 429; attempt 2 of 6 in 60000 ms"},
-      {"Retry-After 61 s", 6, quarter, 1, answered(429, seconds(61)), Next::kRetry,
-       milliseconds(60000), "URL: HTTP 429; attempt 2 of 6 in 60000 ms"},
-      // The backoff is capped too, however many attempts and however long the first.
-      {"many attempts", 100, quarter, 90, answered(503), Next::kRetry, milliseconds(60000),
-       "URL: HTTP 503; attempt 91 of 100 in 60000 ms"},
-      {"long first backoff", 6, milliseconds(90000), 1, answered(503), Next::kRetry,
-       milliseconds(60000), "URL: HTTP 503; attempt 2 of 6 in 60000 ms"},
+      // Answers, whatever their status, but 429 and 5xx; also when the patience has run out.
+      {"200", tenMinutes, quarter, 1, milliseconds(3), answered(200), Next::kAnswer,
+       milliseconds(0), "", false},
+      {"404", tenMinutes, quarter, 1, milliseconds(3), answered(404), Next::kAnswer,
+       milliseconds(0), "", false},
+      {"499", tenMinutes, quarter, 1, milliseconds(3), answered(499), Next::kAnswer,
+       milliseconds(0), "", false},
+      {"600", tenMinutes, quarter, 1, milliseconds(3), answered(600), Next::kAnswer,
+       milliseconds(0), "", false},
+      {"200 after the patience", fiveSeconds, quarter, 9, seconds(7), answered(200), Next::kAnswer,
+       milliseconds(0), "", false},
+      // Retried while the patience lasts: the backoff doubles per attempt made.
+      {"429", tenMinutes, quarter, 1, milliseconds(3), answered(429), Next::kRetry,
+       milliseconds(250), "URL: HTTP 429; attempt 2 in 250 ms", false},
+      {"500", tenMinutes, quarter, 2, milliseconds(300), answered(500), Next::kRetry,
+       milliseconds(500), "URL: HTTP 500; attempt 3 in 500 ms", false},
+      {"599", tenMinutes, quarter, 5, seconds(4), answered(599), Next::kRetry, milliseconds(4000),
+       "URL: HTTP 599; attempt 6 in 4000 ms", false},
+      // Up to the cap of 30 s, however many attempts and however long the first.
+      {"8th attempt", tenMinutes, quarter, 8, seconds(40), answered(503), Next::kRetry,
+       milliseconds(30000), "URL: HTTP 503; attempt 9 in 30000 ms", false},
+      {"90th attempt", std::chrono::hours(2), quarter, 90, std::chrono::minutes(50), answered(503),
+       Next::kRetry, milliseconds(30000), "URL: HTTP 503; attempt 91 in 30000 ms", false},
+      {"long first backoff", tenMinutes, milliseconds(90000), 1, milliseconds(3), answered(503),
+       Next::kRetry, milliseconds(30000), "URL: HTTP 503; attempt 2 in 30000 ms", false},
+      // Retry-After: longer than the backoff, it is waited; shorter, the backoff is; capped at
+      // 60 s.
+      {"Retry-After longer", tenMinutes, quarter, 1, milliseconds(3), answered(429, seconds(3)),
+       Next::kRetry, milliseconds(3000), "URL: HTTP 429; attempt 2 in 3000 ms", false},
+      {"Retry-After shorter", tenMinutes, quarter, 4, seconds(2), answered(503, seconds(1)),
+       Next::kRetry, milliseconds(2000), "URL: HTTP 503; attempt 5 in 2000 ms", false},
+      {"Retry-After 60 s", tenMinutes, quarter, 1, milliseconds(3), answered(429, seconds(60)),
+       Next::kRetry, milliseconds(60000), "URL: HTTP 429; attempt 2 in 60000 ms", false},
+      {"Retry-After 61 s", tenMinutes, quarter, 1, milliseconds(3), answered(429, seconds(61)),
+       Next::kRetry, milliseconds(60000), "URL: HTTP 429; attempt 2 in 60000 ms", false},
+      // The end of the patience: the last attempt is made when it ends, and one that ends
+      // after it is the last.
+      {"wait cut to the patience", fiveSeconds, quarter, 5, milliseconds(4500), answered(503),
+       Next::kRetry, milliseconds(500), "URL: HTTP 503; attempt 6 in 500 ms", false},
+      {"1 ms of patience left", fiveSeconds, quarter, 5, milliseconds(4999), answered(503),
+       Next::kRetry, milliseconds(1), "URL: HTTP 503; attempt 6 in 1 ms", false},
+      {"patience just run out", fiveSeconds, quarter, 6, milliseconds(5000), answered(503),
+       Next::kFail, milliseconds(0), "URL: HTTP 503 after 6 attempts over the patience of 5s",
+       true},
+      {"no patience", milliseconds(0), quarter, 1, milliseconds(0), answered(502), Next::kFail,
+       milliseconds(0), "URL: HTTP 502 after 1 attempt over the patience of 0s", true},
+      {"patience in minutes", tenMinutes, quarter, 30, std::chrono::minutes(11), answered(503),
+       Next::kFail, milliseconds(0), "URL: HTTP 503 after 30 attempts over the patience of 10m",
+       true},
       // Failures of the network: retried, then named with the count; lasting ones at once.
-      {"no response", 6, quarter, 1, failed(End::kNoResponse, false), Next::kRetry,
-       milliseconds(250), "URL: could not connect: REASON; attempt 2 of 6 in 250 ms"},
-      {"no response, last", 6, quarter, 6, failed(End::kNoResponse, false), Next::kFail,
-       milliseconds(0), "URL: could not connect: REASON (after 6 attempts)"},
-      {"no response, lasting", 6, quarter, 1, failed(End::kNoResponse, true), Next::kFail,
-       milliseconds(0), "URL: could not connect: REASON"},
-      {"cut off", 6, quarter, 3, failed(End::kCutOff, false), Next::kRetry, milliseconds(1000),
-       "URL: transfer failed: REASON; attempt 4 of 6 in 1000 ms"},
-      {"cut off, last", 2, quarter, 2, failed(End::kCutOff, false), Next::kFail, milliseconds(0),
-       "URL: transfer failed: REASON (after 2 attempts)"},
-      {"cut off, lasting", 6, quarter, 1, failed(End::kCutOff, true), Next::kFail, milliseconds(0),
-       "URL: transfer failed: REASON"},
+      {"no response", tenMinutes, quarter, 1, milliseconds(3), failed(End::kNoResponse, false),
+       Next::kRetry, milliseconds(250), "URL: could not connect: REASON; attempt 2 in 250 ms",
+       false},
+      {"no response, patience run out", std::chrono::hours(2), quarter, 250, std::chrono::hours(2),
+       failed(End::kNoResponse, false), Next::kFail, milliseconds(0),
+       "URL: could not connect: REASON (after 250 attempts over the patience of 2h)", true},
+      {"no response, lasting", tenMinutes, quarter, 1, milliseconds(3),
+       failed(End::kNoResponse, true), Next::kFail, milliseconds(0),
+       "URL: could not connect: REASON", false},
+      {"cut off", tenMinutes, quarter, 3, seconds(1), failed(End::kCutOff, false), Next::kRetry,
+       milliseconds(1000), "URL: transfer failed: REASON; attempt 4 in 1000 ms", false},
+      {"cut off, patience run out", milliseconds(1500), quarter, 2, milliseconds(1600),
+       failed(End::kCutOff, false), Next::kFail, milliseconds(0),
+       "URL: transfer failed: REASON (after 2 attempts over the patience of 1500 ms)", true},
+      {"cut off, lasting", tenMinutes, quarter, 1, milliseconds(3), failed(End::kCutOff, true),
+       Next::kFail, milliseconds(0), "URL: transfer failed: REASON", false},
       // Too large: never retried.
-      {"too large", 6, quarter, 1, failed(End::kTooLarge, false), Next::kFail, milliseconds(0),
-       "URL: response larger than 1000 octets"},
+      {"too large", tenMinutes, quarter, 1, milliseconds(3), failed(End::kTooLarge, false),
+       Next::kFail, milliseconds(0), "URL: response larger than 1000 octets", false},
   };
   for (const VerdictCase& row : cases) {
     SCOPED_TRACE(row.label);
     HttpSettings settings;
-    settings.attempts = row.attempts;
+    settings.patience = row.patience;
     settings.firstBackoff = row.firstBackoff;
     settings.maxBodySize = 1000;
-    const HttpVerdict verdict = judgeAttempt(settings, "URL", row.attempt, row.outcome);
+    const HttpVerdict verdict =
+        judgeAttempt(settings, "URL", row.attempt, row.elapsed, row.outcome);
     EXPECT_EQ(verdict.next, row.next);
     EXPECT_EQ(verdict.wait.count(), row.wait.count());
     EXPECT_EQ(verdict.text, row.text);
+    EXPECT_EQ(verdict.unreachable, row.unreachable);
+  }
+}
+
+TEST(HttpRetry, WritesDurations) {
+  const std::vector<std::pair<milliseconds, std::string>> cases = {
+      {milliseconds(0), "0s"},
+      {milliseconds(1), "1 ms"},
+      {milliseconds(1500), "1500 ms"},
+      {seconds(30), "30s"},
+      {seconds(59), "59s"},
+      {seconds(60), "1m"},
+      {seconds(90), "90s"},
+      {std::chrono::minutes(10), "10m"},
+      {std::chrono::minutes(90), "90m"},
+      {std::chrono::hours(2), "2h"},
+  };
+  for (const auto& [duration, text] : cases) {
+    EXPECT_EQ(durationText(duration), text) << duration.count() << " ms";
   }
 }
 
@@ -147,6 +191,10 @@ TEST(HttpRetry, TakesHttpAndHttpsUrlsOnly) {
       EXPECT_EQ(checked.failure().text, url + ": not an http:// or https:// URL");
     }
   }
+  // The refusal shows no password.
+  const Check secret = checkHttpUrl("ftp://user:secret@example.com/log/");
+  ASSERT_FALSE(secret.ok());
+  EXPECT_EQ(secret.failure().text, "ftp://example.com/log/: not an http:// or https:// URL");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 usage: python3 http_test_server.py --root DIR --port-file FILE [--gzip-under PREFIX]...
            [--fail-once PATH]... [--not-found-containing TEXT] [--tls CERT KEY]
            [--request-log FILE] [--max-seconds N] [--redirect PATH TARGET]...
-           [--closed-port-file FILE]
+           [--closed-port-file FILE] [--cut-short-under PREFIX]... [--gzip-cut-under PREFIX]...
+           [--html-under PREFIX]... [--basic-auth PREFIX USER:PASSWORD]...
+           [--large-under PREFIX SIZE]... [--outage DOWN UNAVAILABLE]
 
 Answers GET only (other methods: 501), with the file under DIR that the URL's path names (no
 folder listings; a path that is no file under DIR, or leads out of it, is 404). Files are read
@@ -26,11 +28,24 @@ when asked for, so they may be written after the server started. Keeps connectio
   --closed-port-file FILE  also holds a port on 127.0.0.1 bound but not listening, where every
                            connection is refused, and writes it to FILE as the port
 
+Hostile and failing answers, every time they are asked for:
+  --cut-short-under PREFIX  the file with the Content-Length of the whole, but only its first
+                           half sent before the connection is closed
+  --gzip-cut-under PREFIX  the file gzip-compressed, with Content-Encoding: gzip, cut after half
+                           the compressed octets, with a Content-Length of what is sent
+  --html-under PREFIX      status 200, Content-Type text/html and an HTML page, whatever is asked
+  --basic-auth PREFIX USER:PASSWORD  401 unless the request has HTTP Basic credentials USER and
+                           PASSWORD
+  --large-under PREFIX SIZE  status 200 and SIZE zero octets, whatever is asked
+  --outage DOWN UNAVAILABLE  the port is bound but not listening (every connection refused) for
+                           DOWN seconds after the start, then every request answers 503 (no
+                           Retry-After) for UNAVAILABLE seconds more
 PATH and PREFIX are URL paths, as requests give them before any "?"; a leading "/" may be left
 out.
 """
 
 import argparse
+import base64
 import gzip
 import http.server
 import os
@@ -38,6 +53,7 @@ import socket
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 
 
@@ -70,6 +86,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         settings = self.server.settings
         path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
+        if time.monotonic() < self.server.unavailable_until:
+            self.answer(503, b"unavailable\n")
+            return
+        for prefix, credentials in settings.basic_auth:
+            if path.startswith(prefix):
+                wanted = "Basic " + base64.b64encode(credentials.encode()).decode()
+                if self.headers.get("Authorization") != wanted:
+                    self.answer(401, b"who are you?\n",
+                                [("WWW-Authenticate", 'Basic realm="test"')])
+                    return
+        if any(path.startswith(prefix) for prefix in settings.html_under):
+            self.answer(200, b"<!DOCTYPE html>\n<html><body>Not found</body></html>\n",
+                        content_type="text/html; charset=utf-8")
+            return
+        for prefix, size in settings.large_under:
+            if path.startswith(prefix):
+                self.answer(200, self.server.zeros(int(size)))
+                return
         if path in settings.redirects:
             self.answer(302, b"moved\n", [("Location", settings.redirects[path])])
             return
@@ -90,20 +124,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(file, "rb") as source:
             body = source.read()
         headers = []
+        if any(path.startswith(prefix) for prefix in settings.gzip_cut_under):
+            body = gzip.compress(body, mtime=0)
+            self.answer(200, body[:len(body) // 2], [("Content-Encoding", "gzip")])
+            return
+        if any(path.startswith(prefix) for prefix in settings.cut_short_under):
+            self.answer(200, body, sent=len(body) // 2)
+            return
         if any(path.startswith(prefix) for prefix in settings.gzip_under):
             # The fastest level: the server is timed in the benchmarks, with the client.
             body = gzip.compress(body, compresslevel=1, mtime=0)
             headers.append(("Content-Encoding", "gzip"))
         self.answer(200, body, headers)
 
-    def answer(self, status, body, headers=()):
+    def answer(self, status, body, headers=(), content_type="application/octet-stream",
+               sent=None):
         self.send_response(status)
-        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         for name, value in headers:
             self.send_header(name, value)
         self.end_headers()
-        self.wfile.write(body)
+        if sent is None:
+            self.wfile.write(body)
+            return
+        # Part of the body, then the connection ends.
+        self.wfile.write(body[:sent])
+        self.wfile.flush()
+        self.close_connection = True
 
     def log_request(self, code="-", size="-"):
         log = self.server.request_log
@@ -122,6 +170,15 @@ class Server(http.server.ThreadingHTTPServer):
     # The default backlog of 5 drops the connections of a client that opens more at once, and
     # the client's system sends them again only a second later.
     request_queue_size = 128
+    unavailable_until = 0.0
+    zero_octets = b""
+
+    def zeros(self, size):
+        # One body shared by every answer of the size, made once.
+        with self.lock:
+            if len(self.zero_octets) != size:
+                self.zero_octets = bytes(size)
+            return self.zero_octets
 
     def handle_error(self, request, client_address):
         # A client that leaves or refuses the certificate is part of the tests.
@@ -141,10 +198,25 @@ def main():
     parser.add_argument("--redirect", nargs=2, action="append", default=[],
                         metavar=("PATH", "TARGET"))
     parser.add_argument("--closed-port-file")
+    parser.add_argument("--cut-short-under", action="append", default=[], type=url_path)
+    parser.add_argument("--gzip-cut-under", action="append", default=[], type=url_path)
+    parser.add_argument("--html-under", action="append", default=[], type=url_path)
+    parser.add_argument("--basic-auth", nargs=2, action="append", default=[],
+                        metavar=("PREFIX", "USER:PASSWORD"))
+    parser.add_argument("--large-under", nargs=2, action="append", default=[],
+                        metavar=("PREFIX", "SIZE"))
+    parser.add_argument("--outage", nargs=2, type=float, metavar=("DOWN", "UNAVAILABLE"))
     settings = parser.parse_args()
     settings.redirects = {url_path(path): target for path, target in settings.redirect}
+    settings.basic_auth = [(url_path(prefix), credentials)
+                           for prefix, credentials in settings.basic_auth]
+    settings.large_under = [(url_path(prefix), size) for prefix, size in settings.large_under]
 
-    server = Server(("127.0.0.1", 0), Handler)
+    # During an outage the port is bound, so that no other program takes it, and listens only
+    # when the outage's first part ends.
+    server = Server(("127.0.0.1", 0), Handler, bind_and_activate=settings.outage is None)
+    if settings.outage is not None:
+        server.server_bind()
     server.settings = settings
     server.root = os.path.realpath(settings.root)
     server.lock = threading.Lock()
@@ -166,11 +238,23 @@ def main():
 
     port = server.server_address[1]
     write_port(settings.port_file, port)
-    serving = threading.Thread(target=server.serve_forever, daemon=True)
+    ended = threading.Event()
+
+    serving_started = threading.Event()
+
+    def serve():
+        if settings.outage is not None:
+            down, unavailable = settings.outage
+            if ended.wait(down):
+                return
+            server.unavailable_until = time.monotonic() + unavailable
+            server.server_activate()
+        serving_started.set()
+        server.serve_forever()
+
+    serving = threading.Thread(target=serve, daemon=True)
     serving.start()
     print(port, flush=True)
-
-    ended = threading.Event()
 
     def watch_input():
         try:
@@ -181,7 +265,10 @@ def main():
 
     threading.Thread(target=watch_input, daemon=True).start()
     ended.wait(settings.max_seconds)
-    server.shutdown()
+    ended.set()
+    # shutdown() waits for serve_forever(), which an outage may not have begun.
+    if serving_started.is_set():
+        server.shutdown()
     server.server_close()
     if closed is not None:
         closed.close()

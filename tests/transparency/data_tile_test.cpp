@@ -214,5 +214,41 @@ TEST(DataTile, AnEntryCutShortAfterWholeOnes) {
   EXPECT_FALSE(reader.atEnd());
 }
 
+// What a data tile's place holds instead of one, when that is plain.
+TEST(DataTile, SaysWhatAnAnswerPlainlyIs) {
+  const Octets entry = x509Entry(kCertificate, extensions(leafIndex(0)));
+  struct LookRow {
+    std::string label;
+    Octets octets;
+    std::string contentType;
+    std::string look;  // empty: may be a data tile
+  };
+  const std::vector<LookRow> rows = {
+      // A data tile, whatever its server calls it; its first octet is a timestamp's top.
+      {"an entry", entry, "", ""},
+      {"an entry, served as octets", entry, "application/octet-stream", ""},
+      {"nothing", {}, "", ""},
+      {"one octet 0x1f", hex("1f"), "", ""},
+      {"0x1f then not 0x8b", hex("1f 8c 08"), "", ""},
+      // An HTML page: by its type, or a "<" first after white space.
+      {"text/html", entry, "text/html", "an HTML page"},
+      {"text/html with parameters", entry, "TEXT/HTML; charset=utf-8", "an HTML page"},
+      {"a page without its type", Octets{'<', 'h', 't', 'm', 'l', '>'}, "", "an HTML page"},
+      {"a page after white space", hex("20 09 0d 0a 3c 21"), "application/octet-stream",
+       "an HTML page"},
+      {"white space only", hex("20 0a"), "", ""},
+      {"text/plain", Octets{'o', 'k'}, "text/plain", ""},
+      // gzip's magic.
+      {"gzip", hex("1f 8b 08 00"), "", "gzip-compressed"},
+      {"gzip, two octets", hex("1f 8b"), "", "gzip-compressed"},
+  };
+  for (const LookRow& row : rows) {
+    SCOPED_TRACE(row.label + ": " + toHex(row.octets));
+    const std::optional<std::string_view> look =
+        plainlyNotADataTile(view(row.octets), row.contentType);
+    EXPECT_EQ(std::string(look.value_or("")), row.look);
+  }
+}
+
 }  // namespace
 }  // namespace certlist
