@@ -27,6 +27,7 @@ declare -A left_out=(
   ["cmake -S . -B build && cmake --build build -j \"\$(nproc)\" && ctest --test-dir build --output-on-failure"]="CI's first stage runs this very line, checked there to be the README's: every test once is enough"
   ["certlist-gather --ct-log https://log.example/2026h1/ --ct-key MFkwEwYH...== && certlist"]="a live log on the internet with its real key (the tests' made-up logs on 127.0.0.1 stand in: gather_ct_log)"
   ["certlist-gather --ct-log https://log.example/2026h1/ --ct-key MFkwEwYH...== --entries 0-9999"]="a live log on the internet with its real key (gather_ct_log reads ranges of made-up logs)"
+  ["certlist-gather --ct-log https://log.example/2026h1/ --ct-key MFkwEwYH...== --ct-since seen.checkpoint --ct-save-checkpoint seen.checkpoint --ct-entries entries.tsv"]="a live log on the internet with its real key (gather_ct_log follows made-up logs grown between runs)"
   ["certlist-parallel --ct-log https://log.example/2026h1/ --ct-key MFkwEwYH...== --sshlogin 8/host1"]="a live log and another machine over ssh (log_listing_over_ssh lists made-up logs on loopback logins)"
   ["certlist-parallel --sshlogin : --sshlogin user@node1 shards >listing.txt   # ... and list here and on node1"]="another machine over ssh (the runner's loopback ssh test stands in)"
 )
