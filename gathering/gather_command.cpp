@@ -66,7 +66,7 @@ constexpr DurationUnit kDurationUnits[] = {
     {'m', std::chrono::minutes(1)},
     {'h', std::chrono::hours(1)},
 };
-// More than a century in any unit: a number this long is a typing error.
+// Six digits: 999999h is over a century, and more is a typing error.
 constexpr std::size_t kMostDurationDigits = 6;
 
 // "30s", "10m", "2h": digits and one unit, nothing else.
