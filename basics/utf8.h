@@ -12,6 +12,11 @@ namespace certlist {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
+// What is known of a text's octets: any octets, to be read before they are taken for UTF-8, or
+// well-formed UTF-8, checked already (a name's value that passed its string type's check), so
+// that no later step checks it again.
+enum class TextForm : bool { kAnyOctets, kUtf8 };
+
 // One sequence decoded from a text.
 struct Utf8Sequence {
   char32_t codePoint = kReplacementCharacter;  // U+FFFD unless well formed

@@ -1,6 +1,7 @@
 #include "certificates/extension_values.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 
@@ -269,12 +270,19 @@ Check checkAuthorityInfoAccess(Bytes extnValue) {
 }  // namespace
 
 std::optional<RecognisedExtension> recogniseExtension(Bytes extnIdContent) {
-  // Nine of the ten are id-ce (2.5.29) arcs, three octets: tell them by the last one.
-  if (extnIdContent.size() == 3 && extnIdContent[0] == 0x55 && extnIdContent[1] == 0x1D) {
+  // Nine of the ten are id-ce (2.5.29) arcs, three octets: tell them by the last one, looked up
+  // in a table made from kKnownExtensions.
+  static constexpr auto kIdCeByLastOctet = [] {
+    std::array<std::optional<RecognisedExtension>, 256> byLastOctet{};
     for (const KnownExtension& known : kKnownExtensions) {
-      if (known.oid.size() == 3 && known.oid[2] == extnIdContent[2]) return known.extension;
+      if (known.oid.size() == 3 && known.oid[0] == 0x55 && known.oid[1] == 0x1D) {
+        byLastOctet[known.oid[2]] = known.extension;
+      }
     }
-    return std::nullopt;
+    return byLastOctet;
+  }();
+  if (extnIdContent.size() == 3 && extnIdContent[0] == 0x55 && extnIdContent[1] == 0x1D) {
+    return kIdCeByLastOctet[extnIdContent[2]];
   }
   for (const KnownExtension& known : kKnownExtensions) {
     if (std::ranges::equal(known.oid, extnIdContent)) return known.extension;

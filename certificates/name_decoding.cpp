@@ -88,13 +88,16 @@ struct ViewBuilder {
 
   void beginRdn() {}
   void attribute(Bytes type, std::uint8_t valueIdentifier, Bytes valueContent) {
+    // checkName checked every value but a TeletexString's as UTF-8, or as a subset of it.
+    const TextForm form =
+        valueIdentifier == identifier::kTeletexString ? TextForm::kAnyOctets : TextForm::kUtf8;
     if (valueIdentifier != identifier::kBmpString) {
-      attributes.push_back({type, asText(valueContent)});
+      attributes.push_back({type, asText(valueContent), form});
       return;
     }
     const std::size_t start = decodedValues.size();
     appendAttributeValueText(decodedValues, valueIdentifier, valueContent);
-    attributes.push_back({type, std::string_view(decodedValues).substr(start)});
+    attributes.push_back({type, std::string_view(decodedValues).substr(start), form});
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include "basics/bytes.h"
 #include "basics/result.h"
+#include "basics/utf8.h"
 #include "certificates/decoded_name.h"
 
 namespace certlist {
@@ -34,6 +35,8 @@ constexpr std::size_t maximumAttributes(std::size_t nameElementSize) {
 struct AttributeView {
   Bytes type;
   std::string_view value;
+  // Well-formed UTF-8 unless it stood as a TeletexString, whose octets are not checked.
+  TextForm form = TextForm::kAnyOctets;
 };
 
 // The attributes of a Name element that checkName accepted, in encoded order with the RDN

@@ -35,8 +35,10 @@ class DigitCursor {
     if (n > rest_.size()) return std::nullopt;
     int value = 0;
     for (const std::uint8_t octet : rest_.first(n)) {
-      if (octet < '0' || octet > '9') return std::nullopt;
-      value = value * 10 + (octet - '0');
+      // One comparison: an octet below '0' wraps around to a large digit.
+      const unsigned digit = static_cast<unsigned>(octet) - unsigned{'0'};
+      if (digit > 9) return std::nullopt;
+      value = value * 10 + static_cast<int>(digit);
     }
     rest_ = rest_.subspan(n);
     return value;

@@ -73,6 +73,8 @@ std::optional<BitString> parseBitStringContent(Bytes content) {
 
 bool isValidObjectIdentifierContent(Bytes content) {
   if (content.empty() || (content.back() & 0x80) != 0) return false;
+  // No sub-identifier of a content this short can take more than four octets.
+  if (content.size() <= kMostSubIdentifierOctets) return true;
   std::size_t octetsInSubIdentifier = 0;
   for (const std::uint8_t octet : content) {
     if (++octetsInSubIdentifier > kMostSubIdentifierOctets) return false;

@@ -57,6 +57,15 @@ inline constexpr std::size_t kLargestElementHeader = 6;
   // One identifier octet only.
   if (beginsHighTagNumber(identifier)) return HeaderRead::kRefused;
 
+  // The short form, as most elements of a certificate stand: 2 + 127 octets at most, so far
+  // below the largest element that the size test below has nothing to refuse.
+  if ((firstLength & kLongFormFlag) == 0) {
+    header.identifier = identifier;
+    header.headerSize = 2;
+    header.contentLength = firstLength;
+    return HeaderRead::kComplete;
+  }
+
   std::uint64_t length = firstLength;
   std::size_t headerSize = 2;
   if ((firstLength & kLongFormFlag) != 0) {

@@ -14,23 +14,6 @@ constexpr std::array<std::uint32_t, 3> kIdAt{2, 5, 4};
 
 namespace {
 
-std::optional<LabelledType> labelledTypeUnderIdAt(std::uint32_t lastArc) {
-  switch (lastArc) {
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 17:
-      return static_cast<LabelledType>(lastArc);
-    default:
-      return std::nullopt;
-  }
-}
-
 // 2.5.4.x with x below 128, in the fewest octets: how nearly every name attribute type stands.
 constexpr std::uint8_t kIdAtContent[] = {0x55, 0x04};
 
@@ -44,11 +27,7 @@ std::optional<LabelledType> labelledTypeOf(const ObjectIdentifier& type) {
   return labelledTypeUnderIdAt(arcs[3]);
 }
 
-std::optional<LabelledType> labelledTypeOfContent(Bytes type) {
-  if (type.size() == 3 && type[0] == kIdAtContent[0] && type[1] == kIdAtContent[1] &&
-      type[2] < 0x80) {
-    return labelledTypeUnderIdAt(type[2]);
-  }
+std::optional<LabelledType> labelledTypeOfOtherContent(Bytes type) {
   // Only a first sub-identifier of 85 gives 2.5: in one octet, or after superfluous 0x80 octets.
   if (type.empty() || (type[0] != kIdAtContent[0] && type[0] != 0x80)) return std::nullopt;
   // Any other content, including 2.5.4.x written with superfluous 0x80 octets, by its arcs.

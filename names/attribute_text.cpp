@@ -21,6 +21,14 @@ void appendAttributeText(std::string& text, const ObjectIdentifier& type, std::s
   appendEscapedAttributeValue(text, value);
 }
 
+void appendUnlabelledMemberText(std::string& text, Bytes typeContent, std::string_view value,
+                                TextForm form) {
+  if (appendUnlabelledAttributeTextOfContent(text, typeContent, value, form)) return;
+  appendObjectIdentifierTextOfContent(text, typeContent);
+  text += '=';
+  appendEscapedAttributeValue(text, value, form);
+}
+
 std::string attributeText(const ObjectIdentifier& type, std::string_view value) {
   std::string text;
   appendAttributeText(text, type, value);

@@ -32,9 +32,15 @@ constexpr std::array<OctetClass, 256> kOctetClasses = [] {
   return classes;
 }();
 
-OctetClass classOf(char octet) {
-  return kOctetClasses[static_cast<std::uint8_t>(octet)];
-}
+// The same for a value known to be well-formed UTF-8: an octet of a multi-octet sequence is
+// never one of the escaped ASCII characters, so every octet of 0x80 and above is copied as it is.
+constexpr std::array<OctetClass, 256> kWellFormedOctetClasses = [] {
+  std::array<OctetClass, 256> classes = kOctetClasses;
+  for (std::size_t octet = 0x80; octet < classes.size(); ++octet) {
+    classes[octet] = OctetClass::plain;
+  }
+  return classes;
+}();
 
 bool needsEscape(OctetClass octetClass, std::size_t offset, std::size_t length) {
   switch (octetClass) {
@@ -53,7 +59,10 @@ bool needsEscape(OctetClass octetClass, std::size_t offset, std::size_t length) 
 
 }  // namespace
 
-void appendEscapedAttributeValue(std::string& text, std::string_view value) {
+void appendEscapedAttributeValue(std::string& text, std::string_view value, TextForm form) {
+  const std::array<OctetClass, 256>& classes =
+      form == TextForm::kUtf8 ? kWellFormedOctetClasses : kOctetClasses;
+  const auto classOf = [&classes](char octet) { return classes[static_cast<std::uint8_t>(octet)]; };
   // Octets that pass unchanged are copied in runs, not one by one.
   std::size_t runStart = 0;
   std::size_t offset = 0;

@@ -37,6 +37,7 @@ constexpr std::array<LabelledType, 7> kListsAsWritten = {
 
 // Stands for a type without a label among the LabelledType values, all below 32.
 constexpr std::uint32_t kUnlabelled = 0;
+constexpr std::size_t kTypeSlots = 32;
 
 // Writes the RDNs of the arranged list one after another, "," between them.
 class RdnWriter {
@@ -47,10 +48,10 @@ class RdnWriter {
     if (!first_) text_ += ',';
     first_ = false;
   }
-  void labelled(LabelledType type, std::string_view value) {
+  void labelled(LabelledType type, const AttributeView& attribute) {
     text_ += labelOf(type);
     text_ += '=';
-    appendEscapedAttributeValue(text_, value);
+    appendEscapedAttributeValue(text_, attribute.value, attribute.form);
   }
 
  private:
@@ -61,15 +62,30 @@ class RdnWriter {
 }  // namespace
 
 void NameTextWriter::append(std::string& text, std::span<const AttributeView> attributes) {
-  // One pass looks up every type and notes which labelled types occur; a list type that does
-  // not occur, as most do not, costs no pass of its own.
-  types_.clear();
+  // One pass looks up every type and threads the attributes of each type into a chain, in
+  // certificate order (the unlabelled ones in reverse, as they are written); then each chain is
+  // written by following it. A type that does not occur, as most do not, costs nothing more.
+  next_.resize(attributes.size());
+  std::array<std::size_t, kTypeSlots> first;  // valid for the types in present only
+  std::array<std::size_t, kTypeSlots> last;
   std::uint32_t present = 0;
-  for (const AttributeView& attribute : attributes) {
-    const std::optional<LabelledType> labelled = labelledTypeOfContent(attribute.type);
+  for (std::size_t i = 0; i < attributes.size(); ++i) {
+    const std::optional<LabelledType> labelled = labelledTypeOfContent(attributes[i].type);
     const std::uint32_t type = labelled ? static_cast<std::uint32_t>(*labelled) : kUnlabelled;
-    types_.push_back(type);
-    present |= std::uint32_t{1} << type;
+    const std::uint32_t bit = std::uint32_t{1} << type;
+    if (type == kUnlabelled) {
+      next_[i] = (present & bit) != 0 ? first[type] : kEndOfChain;
+      first[type] = i;
+    } else {
+      if ((present & bit) == 0) {
+        first[type] = i;
+      } else {
+        next_[last[type]] = i;
+      }
+      next_[i] = kEndOfChain;
+      last[type] = i;
+    }
+    present |= bit;
   }
   const auto occurs = [present](std::uint32_t type) {
     return (present & (std::uint32_t{1} << type)) != 0;
@@ -78,38 +94,26 @@ void NameTextWriter::append(std::string& text, std::span<const AttributeView> at
   // serialNumber and commonName: the last value of each, written when it is not empty.
   for (const LabelledType single : {LabelledType::serialNumber, LabelledType::commonName}) {
     const auto type = static_cast<std::uint32_t>(single);
-    if (!occurs(type)) continue;
-    std::string_view last;
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-      if (types_[i] == type) last = attributes[i].value;
-    }
-    if (last.empty()) continue;
+    if (!occurs(type) || attributes[last[type]].value.empty()) continue;
     rdns.beginRdn();
-    rdns.labelled(single, last);
+    rdns.labelled(single, attributes[last[type]]);
   }
   // Each list type: all its values as members of one RDN, in certificate order.
   for (const LabelledType list : kListsAsWritten) {
     const auto type = static_cast<std::uint32_t>(list);
     if (!occurs(type)) continue;
-    bool firstMember = true;
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-      if (types_[i] != type) continue;
-      if (firstMember) {
-        rdns.beginRdn();
-      } else {
-        text += '+';
-      }
-      firstMember = false;
-      rdns.labelled(list, attributes[i].value);
+    rdns.beginRdn();
+    for (std::size_t i = first[type]; i != kEndOfChain; i = next_[i]) {
+      if (i != first[type]) text += '+';
+      rdns.labelled(list, attributes[i]);
     }
   }
   // The other attributes, one RDN each, the last in the certificate first.
   if (!occurs(kUnlabelled)) return;
-  for (std::size_t i = attributes.size(); i > 0; --i) {
-    if (types_[i - 1] != kUnlabelled) continue;
+  for (std::size_t i = first[kUnlabelled]; i != kEndOfChain; i = next_[i]) {
     rdns.beginRdn();
-    const AttributeView& attribute = attributes[i - 1];
-    appendAttributeText(text, *parseObjectIdentifierContent(attribute.type), attribute.value);
+    const AttributeView& attribute = attributes[i];
+    appendUnlabelledMemberText(text, attribute.type, attribute.value, attribute.form);
   }
 }
 

@@ -38,12 +38,14 @@ class NameTextWriter {
   void append(std::string& text, std::span<const AttributeView> attributes);
   // Takes up front the room that writing any name element of up to that many octets needs.
   void reserveFor(std::size_t nameElementSize) {
-    types_.reserve(maximumAttributes(nameElementSize));
+    next_.reserve(maximumAttributes(nameElementSize));
   }
 
  private:
-  // For each attribute, its LabelledType, or kUnlabelled.
-  std::vector<std::uint32_t> types_;
+  static constexpr std::size_t kEndOfChain = SIZE_MAX;
+  // For each attribute, the next one written in the same RDN (the same labelled type) or, for
+  // a type without a label, the one before it in the certificate; kEndOfChain after the last.
+  std::vector<std::size_t> next_;
 };
 
 }  // namespace certlist

@@ -30,10 +30,10 @@ bool isPrintableStringOctet(char octet) {
 }
 
 // The identifier of the string type the value re-encodes as; decided by the text alone.
-std::optional<std::uint8_t> reencodingIdentifier(std::string_view value) {
+std::optional<std::uint8_t> reencodingIdentifier(std::string_view value, TextForm form) {
   for (std::size_t offset = 0; offset < value.size(); ++offset) {
     if (!isPrintableStringOctet(value[offset])) {
-      if (!isWellFormedUtf8(value)) return std::nullopt;
+      if (form != TextForm::kUtf8 && !isWellFormedUtf8(value)) return std::nullopt;
       return identifier::kUtf8String;
     }
   }
@@ -48,16 +48,28 @@ void appendHexElement(std::string& text, std::uint8_t identifierOctet, std::stri
   text.resize(start + 2 * (1 + length.size + content.size()));
   char* digits = writeHexOctet(text.data() + start, identifierOctet);
   for (const std::uint8_t octet : length.view()) digits = writeHexOctet(digits, octet);
-  for (const char octet : content) digits = writeHexOctet(digits, static_cast<std::uint8_t>(octet));
+  writeLowercaseHex(digits,
+                    Bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
 }
 
 }  // namespace
 
 bool appendUnlabelledAttributeText(std::string& text, const ObjectIdentifier& type,
                                    std::string_view value) {
-  const std::optional<std::uint8_t> identifierOctet = reencodingIdentifier(value);
+  const std::optional<std::uint8_t> identifierOctet =
+      reencodingIdentifier(value, TextForm::kAnyOctets);
   if (!identifierOctet) return false;
   appendObjectIdentifierText(text, type);
+  text += "=#";
+  appendHexElement(text, *identifierOctet, value);
+  return true;
+}
+
+bool appendUnlabelledAttributeTextOfContent(std::string& text, Bytes typeContent,
+                                            std::string_view value, TextForm form) {
+  const std::optional<std::uint8_t> identifierOctet = reencodingIdentifier(value, form);
+  if (!identifierOctet) return false;
+  appendObjectIdentifierTextOfContent(text, typeContent);
   text += "=#";
   appendHexElement(text, *identifierOctet, value);
   return true;

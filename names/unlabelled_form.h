@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "basics/bytes.h"
+#include "basics/utf8.h"
 #include "der/object_identifier.h"
 
 namespace certlist {
@@ -20,5 +22,11 @@ std::optional<std::string> unlabelledAttributeText(const ObjectIdentifier& type,
 // alone on a refusal.
 bool appendUnlabelledAttributeText(std::string& text, const ObjectIdentifier& type,
                                    std::string_view value);
+
+// As appendUnlabelledAttributeText, for a type given as the content octets of its OBJECT
+// IDENTIFIER, which the object identifier rules accept. A value known to be well-formed UTF-8
+// is not read as UTF-8 again.
+bool appendUnlabelledAttributeTextOfContent(std::string& text, Bytes typeContent,
+                                            std::string_view value, TextForm form);
 
 }  // namespace certlist

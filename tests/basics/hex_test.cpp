@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,24 @@ TEST(HexTest, AppendsTwoDigitsPerOctetHighBitsFirst) {
   }
   EXPECT_EQ(hexOctet(0x0A), "0a");
   EXPECT_EQ(hexOctet(0xF0, HexCase::kUpper), "F0");
+}
+
+TEST(HexTest, WritesEveryOctetInEitherCase) {
+  // The lowercase digits come from a table of pairs, the uppercase ones digit by digit; both
+  // against the C library's formatting, octet by octet.
+  for (unsigned octet = 0; octet < 256; ++octet) {
+    char lower[3];
+    char upper[3];
+    std::snprintf(lower, sizeof lower, "%02x", octet);
+    std::snprintf(upper, sizeof upper, "%02X", octet);
+    const std::vector<std::uint8_t> octets = {static_cast<std::uint8_t>(octet)};
+    std::string lowerOut;
+    std::string upperOut;
+    appendHex(lowerOut, octets);
+    appendHex(upperOut, octets, HexCase::kUpper);
+    EXPECT_EQ(lowerOut, lower) << octet;
+    EXPECT_EQ(upperOut, upper) << octet;
+  }
 }
 
 TEST(HexTest, ReadsLowercaseDigitsOnly) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "basics/utf8.h"
 #include "names/name_test_support.h"
 
 namespace certlist {
@@ -17,9 +18,16 @@ struct EscapeRow {
   std::string expectedText;
 };
 
+// Every row through the path that reads the value as UTF-8, and a well-formed one also through
+// the path that takes it as checked already: both write the same text.
 void expectEscapes(const EscapeRow& row) {
   SCOPED_TRACE(printable(row.value));
   EXPECT_EQ(printable(escapeAttributeValue(row.value)), printable(row.expectedText));
+  if (isWellFormedUtf8(row.value)) {
+    std::string checked;
+    appendEscapedAttributeValue(checked, row.value, TextForm::kUtf8);
+    EXPECT_EQ(printable(checked), printable(row.expectedText));
+  }
 }
 
 TEST(EscapingTest, SpecialCharactersGetABackslash) {

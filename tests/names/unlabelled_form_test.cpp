@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "basics/utf8.h"
 #include "names/name_test_support.h"
 
 namespace certlist {
@@ -26,9 +28,24 @@ struct UnlabelledRow {
   std::optional<std::string> expectedText;  // nothing for a refusal
 };
 
+// The content octets of 2.5.4.12, kTitle's.
+const std::vector<std::uint8_t> kTitleContent = {0x55, 0x04, 0x0C};
+
+// Each row through the arcs of the type and through its content octets: a value that may be
+// any octets, and a well-formed one also as one checked already. All give the same text.
 void expectUnlabelledForm(const ObjectIdentifier& type, const UnlabelledRow& row) {
   SCOPED_TRACE(printable(row.value));
   EXPECT_EQ(unlabelledAttributeText(type, row.value), row.expectedText);
+  if (type != kTitle) return;
+  std::vector<TextForm> forms = {TextForm::kAnyOctets};
+  if (isWellFormedUtf8(row.value)) forms.push_back(TextForm::kUtf8);
+  for (const TextForm form : forms) {
+    std::string text;
+    const bool written =
+        appendUnlabelledAttributeTextOfContent(text, kTitleContent, row.value, form);
+    EXPECT_EQ(written, row.expectedText.has_value());
+    EXPECT_EQ(text, row.expectedText.value_or(""));
+  }
 }
 
 TEST(UnlabelledFormTest, WorkedExamples) {
