@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "basics/octet_window.h"
+#include "gathering/gather_output.h"
 #include "platform/file_identity.h"
 #include "platform/folders.h"
 #include "platform/input_file.h"
 #include "platform/replacing_file.h"
 #include "platform/sha256.h"
+#include "transparency/log_files.h"
 #include "transparency/log_key.h"
 #include "transparency/log_reader.h"
 
@@ -48,8 +51,27 @@ Result<LogPlan, PinFailure> planOf(const LogListingRequest& request, const LogKe
                                    const VerifiedCheckpoint& verified) {
   auto range = rangeOf(request, verified.checkpoint.treeSize);
   if (!range.ok()) return std::move(range.failure());
-  return LogPlan{key.logId, sha256(verified.note), verified.checkpoint.treeSize, range.value(),
-                 request.shardTiles};
+  LogPlan plan{key.logId, sha256(verified.note), verified.checkpoint.treeSize, range.value(),
+               request.shardTiles};
+  if (Check count = checkLogShardCount(plan); !count.ok()) {
+    return runFailure(request.logUrl + ": " + count.failure().text);
+  }
+  return plan;
+}
+
+// Takes the certificates it is given and keeps none.
+class Unkept final : public OctetSink {
+ public:
+  [[nodiscard]] Check append(Bytes) override { return {}; }
+};
+
+// The tree's last entry read as a job reads its entries, verified through the level tiles into
+// the checkpoint's root: a signed size with no tiles behind it ends the run here, before a shard
+// is planned for it (c2sp.org/tlog-tiles: the right edge's partial tiles).
+Check checkRightEdge(LogFiles& files, const VerifiedCheckpoint& verified) {
+  const std::uint64_t last = verified.checkpoint.treeSize - 1;
+  Unkept unkept;
+  return readLogEntries(files, verified, EntryRange{last, last}, unkept, {});
 }
 
 Check writeOctets(const std::string& path, Bytes octets) {
@@ -100,10 +122,15 @@ Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
     if (!empty.ok()) return runFailure(empty.failure().text);
     if (!empty.value()) return runFailure(folder + kNotAPlanFolder);
   }
-  auto verified = readVerifiedCheckpoint(request.logUrl, key.value(), std::nullopt);
+  auto files = LogFiles::open(request.logUrl, {});
+  if (!files.ok()) return runFailure(files.failure().text);
+  auto verified = readVerifiedCheckpoint(files.value(), key.value(), std::nullopt);
   if (!verified.ok()) return runFailure(verified.failure().text);
   auto plan = planOf(request, key.value(), verified.value());
   if (!plan.ok()) return std::move(plan.failure());
+  if (Check edge = checkRightEdge(files.value(), verified.value()); !edge.ok()) {
+    return runFailure(edge.failure().text);
+  }
   // The checkpoint first, the plan last: a folder with a plan has its checkpoint.
   if (Check written = writeOctets(folder + "/" + kPinnedCheckpointName, verified.value().note);
       !written.ok()) {

@@ -40,15 +40,24 @@ struct PinnedLog {
 
 // Plans the listing of request in folder, its checkpoint pinned for every job. The first time
 // (folder new or empty; it is made where its parent exists), the log's current checkpoint is
-// fetched and verified with the key, written to folder/checkpoint, and the plan to
-// folder/log-plan, last. Where folder holds a plan already, the same request resumes it: the
+// fetched and verified with the key, the tree's last entry is read and verified against it (the
+// right edge), then the checkpoint is written to folder/checkpoint, and the plan to
+// folder/log-plan, last. A plan of more than kMostLogShards shards is refused before anything
+// is fetched for its entries. Where folder holds a plan already, the same request resumes it: the
 // checkpoint pinned there is verified again with the key, nothing is fetched, and the plan must
 // be the one the request makes of that checkpoint (so the entries listed stay those of one
 // view of the log). The URL may differ from the first run's: whatever serves the entries, they
 // are verified against the pinned checkpoint. Fails with the key's or the checkpoint's own
 // failure, checkRangeInTree's for a range beyond the tree, "URL: no certificate" for an empty
-// tree, or a text that says why folder's plan cannot be taken up.
+// tree, "URL: " and checkLogShardCount's failure, the reader's failure for the right edge, or a
+// text that says why folder's plan cannot be taken up.
 [[nodiscard]] Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
                                                           const std::string& folder);
+
+// Writes the checkpoint pinned in folder to file, the way certlist-gather writes its output
+// (beside it, flushed, renamed over it; a symbolic link followed, a device or FIFO written
+// into), once the whole listing was written: the next run's --ct-since. Fails with the read's
+// failure, "PATH is not the checkpoint its plan pinned: remove the folder", or the write's.
+[[nodiscard]] Check savePinnedCheckpoint(const std::string& folder, const std::string& file);
 
 }  // namespace certlist

@@ -99,7 +99,8 @@ Result<LogPlan> parseLogPlan(std::string_view text) {
     return Failure(kNotAPlan);
   }
   if (plan.entries.first > plan.entries.last || plan.entries.last >= plan.treeSize ||
-      plan.shardTiles == 0 || plan.shardTiles > kMostShardTiles) {
+      plan.shardTiles == 0 || plan.shardTiles > kMostShardTiles ||
+      logShardCount(plan) > kMostLogShards) {
     return Failure(kNotAPlan);
   }
   plan.logId = *logId;
@@ -120,6 +121,16 @@ EntryRange logShardEntries(const LogPlan& plan, std::uint64_t index) {
   // start + span - 1 may lie past 2^64 - 1 where last is near it: compared as a distance.
   if (plan.entries.last - start >= span) shard.last = start + (span - 1);
   return shard;
+}
+
+Check checkLogShardCount(const LogPlan& plan) {
+  const std::uint64_t count = logShardCount(plan);
+  if (count <= kMostLogShards) return {};
+  return Failure("entries " + entryRangeText(plan.entries) + " make " + std::to_string(count) +
+                 " shards of up to " + std::to_string(plan.shardTiles) +
+                 " data tiles, more than a run lists (" + std::to_string(kMostLogShards) +
+                 "): ask for fewer entries (--entries) or more data tiles to a shard "
+                 "(--shard-tiles)");
 }
 
 std::string logShardIdentity(const EntryRange& entries, const Sha256Digest& checkpoint) {

@@ -106,21 +106,29 @@ int toList(std::span<const std::string> arguments) {
   }
   auto shards = shardsToList(plan, arguments[next + 1], scope);
   if (!shards.ok()) runnerFails(shards.failure().text);
+  // A line a job: the shard's name and what its job is given, tab-separated; written a batch at
+  // a time, so that a long list is never held whole.
   std::string lines;
-  // A line a job: the shard's name and what its job is given, tab-separated.
-  for (const std::uint64_t index : shards.value()) {
-    lines += shardName(index) + "\t";
-    if (plan.log) {
-      lines += entryRangeText(logShardEntries(*plan.log, index)) + "\t" +
-               digestText(plan.log->checkpoint);
-    } else {
-      lines += shardIdentity(plan, index);
+  const auto flush = [&lines] {
+    if (Check written = writeStandardOutputChecked(lines); !written.ok()) {
+      runnerFails(written.failure().text);
     }
-    lines += "\n";
+    lines.clear();
+  };
+  for (const ShardRun& run : shards.value()) {
+    for (std::uint64_t index = run.first; index - run.first < run.count; ++index) {
+      lines += shardName(index) + "\t";
+      if (plan.log) {
+        lines += entryRangeText(logShardEntries(*plan.log, index)) + "\t" +
+                 digestText(plan.log->checkpoint);
+      } else {
+        lines += shardIdentity(plan, index);
+      }
+      lines += "\n";
+      if (lines.size() >= kListBatch) flush();
+    }
   }
-  if (Check written = writeStandardOutputChecked(lines); !written.ok()) {
-    runnerFails(written.failure().text);
-  }
+  flush();
   return kExitDone;
 }
 
