@@ -82,6 +82,8 @@ std::string tryText(const JobTry& attempt) {
       return "certlist-shards on " + machine + " is of another version than this one's";
     case kJobGatherRefused:
       return "certlist-gather did not gather its entries on " + machine;
+    case kJobLogUnreachable:
+      return "certlist-gather could not read the log within its patience on " + machine;
     case kJobOwnFailure:
     case kJobCertlistNotListed:
       return "its job on " + machine + " failed";

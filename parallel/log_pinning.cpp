@@ -144,4 +144,25 @@ Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
   return PinnedLog{std::move(plan.value()), verified.value().checkpoint.origin, false};
 }
 
+Check savePinnedCheckpoint(const std::string& folder, const std::string& file) {
+  const std::string planPath = folder + "/" + kLogPlanName;
+  auto text = readFileText(planPath);
+  if (!text.ok()) return std::move(text.failure());
+  auto plan = parseLogPlan(text.value());
+  if (!plan.ok()) return Failure(planPath + ": " + plan.failure().text);
+  const std::string pinnedPath = folder + "/" + kPinnedCheckpointName;
+  auto pinned = readWholeFile(pinnedPath.c_str());
+  if (!pinned.ok()) return std::move(pinned.failure());
+  if (sha256(pinned.value().bytes()) != plan.value().checkpoint) {
+    return Failure(pinnedPath + kNotPinned);
+  }
+  auto output = GatherOutput::open(file);
+  if (!output.ok()) return std::move(output.failure());
+  if (Check written = output.value().append(pinned.value().bytes()); !written.ok()) {
+    output.value().discard();
+    return written;
+  }
+  return output.value().commit();
+}
+
 }  // namespace certlist

@@ -10,8 +10,10 @@
 //   certlist-shards log-plan --ct-log URL --ct-key KEY [--entries FIRST-LAST]
 //                            [--shard-tiles N] [--verbose] DIR
 //   certlist-shards log-job VERSION URL KEY NAME FIRST-LAST CHECKPOINT_SHA256
+//                           [--ct-patience DURATION]
 //   certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]
 //                           [--job-messages FILE] [--log] DIR RESULTS
+//   certlist-shards save-checkpoint DIR FILE
 //   certlist-shards --version
 
 #include <cstdlib>
@@ -53,13 +55,16 @@ constexpr const char* kUsage =
     "       certlist-shards log-plan --ct-log URL --ct-key KEY [--entries FIRST-LAST]\n"
     "                                [--shard-tiles N] [--verbose] DIR\n"
     "       certlist-shards log-job VERSION URL KEY NAME FIRST-LAST CHECKPOINT_SHA256\n"
+    "                               [--ct-patience DURATION]\n"
     "       certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]\n"
     "                               [--job-messages FILE] [--log] DIR RESULTS\n"
+    "       certlist-shards save-checkpoint DIR FILE\n"
     "       certlist-shards --version\n";
 // Set by certlist-parallel for the jobs that run on this machine only: they read the shards
 // and write the verdicts in place. GNU parallel passes no environment over ssh.
 constexpr const char* kLocalShards = "CERTLIST_SHARDS_FOLDER";
 constexpr const char* kLocalResults = "CERTLIST_SHARDS_RESULTS";
+constexpr std::size_t kListBatch = std::size_t{1} << 16;
 
 [[noreturn]] void fail(const std::string& text, bool withUsage = false,
                        std::string_view program = kProgram) {
@@ -240,7 +245,9 @@ int logPlan(std::span<const std::string> arguments) {
 }
 
 int logJob(std::span<const std::string> arguments) {
-  if (arguments.size() != 6) {
+  // The patience last, so that VERSION stays first for a job of any version to read.
+  const bool patience = arguments.size() == 8 && arguments[6] == "--ct-patience";
+  if (arguments.size() != 6 && !patience) {
     fail("log-job: VERSION, URL, KEY, NAME, FIRST-LAST and CHECKPOINT_SHA256 are needed", true);
   }
   const std::string& name = arguments[3];
@@ -254,7 +261,8 @@ int logJob(std::span<const std::string> arguments) {
     if (!entries.ok() || !digest) {
       fail("log-job: not a shard: " + arguments[4] + " " + arguments[5]);
     }
-    LogShard shard{arguments[1], arguments[2], entries.value(), kPinnedCheckpointName, *digest};
+    LogShard shard{arguments[1],          arguments[2], entries.value(),
+                   kPinnedCheckpointName, *digest,      patience ? arguments[7] : std::string()};
     std::string shardsFolder;
     const JobPlaces places = jobPlacesOf(name, &shardsFolder);
     if (!shardsFolder.empty()) shard.checkpoint = shardsFolder + "/" + kPinnedCheckpointName;
@@ -293,6 +301,17 @@ int collect(std::span<const std::string> arguments) {
   return collectListing(plan, records);
 }
 
+// After the whole listing was written: the pinned checkpoint becomes the next run's --ct-since.
+int saveCheckpoint(std::span<const std::string> arguments) {
+  std::size_t next = 0;
+  if (next < arguments.size() && arguments[next] == "--") ++next;
+  if (arguments.size() - next != 2) fail("save-checkpoint: DIR and FILE are needed", true);
+  if (Check saved = savePinnedCheckpoint(arguments[next], arguments[next + 1]); !saved.ok()) {
+    runnerFails(saved.failure().text);
+  }
+  return kExitDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -319,6 +338,7 @@ int main(int argc, char** argv) {
     if (command == "log-plan") endProcess(logPlan(rest));
     if (command == "log-job") endProcess(logJob(rest));
     if (command == "collect") endProcess(collect(rest));
+    if (command == "save-checkpoint") endProcess(saveCheckpoint(rest));
     fail("unknown command: " + command, true);
   } catch (const std::bad_alloc&) {
     fail("out of memory");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "parallel/shard_verdict.h"
 #include "platform/child_process.h"
@@ -26,6 +27,7 @@ constexpr std::size_t kQuotedReport = 200;
 // The gatherer's message names a URL and a tile: quoted whole where it is not unreasonably long.
 constexpr std::size_t kQuotedGatherMessage = 2000;
 constexpr int kGatherRefused = 1;
+constexpr int kGatherLogUnreachable = 3;
 
 // The report's first line, at most limit octets of it.
 std::string_view firstLine(Bytes report, std::size_t limit) {
@@ -122,10 +124,16 @@ int gatherShard(const std::string& gatherer, const JobPlaces& places, const std:
     return ownFailure(messages, name, created.failure().text, kJobOwnFailure);
   }
   const std::string reportPath = places.shardFolder + "/" + kGatherReport;
-  auto gather = ChildProcess::start(
-      gatherer, ".", places.shardFolder + "/" + kGatherOutput, reportPath,
-      {"--ct-log", shard.logUrl, "--ct-key", shard.key, "--entries", entryRangeText(shard.entries),
-       "--ct-checkpoint", shard.checkpoint, "-o", places.shardFolder + "/" + kShardFile});
+  std::vector<std::string> arguments = {"--ct-log",        shard.logUrl,
+                                        "--ct-key",        shard.key,
+                                        "--entries",       entryRangeText(shard.entries),
+                                        "--ct-checkpoint", shard.checkpoint};
+  if (!shard.patience.empty()) {
+    arguments.insert(arguments.end(), {"--ct-patience", shard.patience});
+  }
+  arguments.insert(arguments.end(), {"-o", places.shardFolder + "/" + kShardFile});
+  auto gather = ChildProcess::start(gatherer, ".", places.shardFolder + "/" + kGatherOutput,
+                                    reportPath, arguments);
   if (!gather.ok()) return ownFailure(messages, name, gather.failure().text, kJobOwnFailure);
   auto ending = gather.value().wait();
   if (!ending.ok()) return ownFailure(messages, name, ending.failure().text, kJobOwnFailure);
@@ -137,10 +145,12 @@ int gatherShard(const std::string& gatherer, const JobPlaces& places, const std:
   if (end.code == 0) return kJobListed;
   auto said = readWholeFile(reportPath.c_str());
   if (!said.ok()) return ownFailure(messages, name, said.failure().text, kJobOwnFailure);
-  if (end.code == kGatherRefused) {
+  // Its message as it gave it: a refusal names the tile or the entry, an unreachable log the URL
+  // and what its last try got. GNU parallel tries either job again, the log perhaps back.
+  if (end.code == kGatherRefused || end.code == kGatherLogUnreachable) {
     return ownFailure(messages, name,
                       std::string(firstLine(said.value().bytes(), kQuotedGatherMessage)),
-                      kJobGatherRefused);
+                      end.code == kGatherRefused ? kJobGatherRefused : kJobLogUnreachable);
   }
   return ownFailure(messages, name,
                     gatherer + " ended with status " + std::to_string(end.code) +
