@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "platform/standard_streams.h"
 #include "transparency/log_reader.h"
@@ -45,11 +46,50 @@ std::string entriesText(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " entry" : " entries");
 }
 
+// Each entry's certificate to the output, and its line to the --ct-entries file.
+class GatheredEntries final : public LogEntrySink {
+ public:
+  GatheredEntries(CertificateSink& sink, std::uint64_t firstNumber, CtEntriesFile* entries)
+      : sink_(sink), number_(firstNumber), entries_(entries) {}
+
+  Check take(const LoggedCertificate& entry) override {
+    if (const Check appended = sink_.append(entry.certificate); !appended.ok()) return appended;
+    if (entries_ != nullptr) {
+      if (const Check added = entries_->add(number_, entry); !added.ok()) return added;
+    }
+    ++number_;
+    return {};
+  }
+
+ private:
+  CertificateSink& sink_;
+  std::uint64_t number_;
+  CtEntriesFile* entries_;
+};
+
+// The entries to read: --entries, those after the saved tree, or the whole tree; none for an
+// empty range.
+Result<std::optional<EntryRange>> rangeToRead(const GatherInput& input, std::uint64_t treeSize,
+                                              std::optional<std::uint64_t> savedSize) {
+  if (input.entries) {
+    if (const Check inTree = checkRangeInTree(*input.entries, treeSize); !inTree.ok()) {
+      return inTree.failure();
+    }
+    return input.entries;
+  }
+  if (savedSize) {
+    if (*savedSize == treeSize) return std::optional<EntryRange>();
+    return std::optional<EntryRange>(EntryRange{*savedSize, treeSize - 1});
+  }
+  return wholeTree(treeSize);
+}
+
 }  // namespace
 
-Result<std::string> gatherLog(const GatherInput& input, bool progress,
+Result<LogGathered> gatherLog(const GatherInput& input, bool progress,
                               const std::function<void(const std::string& line)>& report,
-                              CertificateSink& sink) {
+                              CertificateSink& sink, std::uint64_t firstNumber,
+                              CtEntriesFile* entries) {
   auto key = parseLogKey(*input.logKey);
   if (!key.ok()) return std::move(key.failure());
   auto files = LogFiles::open(input.name, report);
@@ -62,29 +102,55 @@ Result<std::string> gatherLog(const GatherInput& input, bool progress,
            entriesText(tree.treeSize));
   }
 
-  std::optional<EntryRange> range = input.entries;
-  if (range) {
-    if (const Check inTree = checkRangeInTree(*range, tree.treeSize); !inTree.ok()) {
-      return inTree.failure();
+  // The saved checkpoint, verified with the same key, and the tree now proven to extend it
+  // before any entry is read.
+  std::optional<std::uint64_t> savedSize;
+  if (input.sinceFile) {
+    auto saved = readVerifiedCheckpoint(files.value(), key.value(), input.sinceFile);
+    if (!saved.ok()) return std::move(saved.failure());
+    const Checkpoint& savedTree = saved.value().checkpoint;
+    if (const Check extends = checkLogExtends(files.value(), tree, savedTree); !extends.ok()) {
+      return extends.failure();
     }
-  } else {
-    range = wholeTree(tree.treeSize);
+    savedSize = savedTree.treeSize;
+    if (report) {
+      report(input.name + ": its tree of " + entriesText(tree.treeSize) +
+             " extends the saved checkpoint's of " + entriesText(savedTree.treeSize));
+    }
   }
-  if (!range) return Failure(input.name + kNoCertificate);
 
-  const std::uint64_t total = range->last - range->first + 1;
+  auto range = rangeToRead(input, tree.treeSize, savedSize);
+  if (!range.ok()) return std::move(range.failure());
+  LogGathered gathered;
+  gathered.checkpointNote = std::move(checkpoint.value().note);
+  if (!range.value()) {
+    // Following a log: nothing new since the saved checkpoint is the usual answer.
+    if (!input.sinceFile && !input.saveCheckpointFile) return Failure(input.name + kNoCertificate);
+    if (const Check edge = verifyLogEdge(files.value(), tree); !edge.ok()) return edge.failure();
+    gathered.summary = input.name + ": no new entries, a tree of " + entriesText(tree.treeSize) +
+                       (savedSize ? " as the saved checkpoint's" : "");
+    return gathered;
+  }
+
+  const EntryRange read = *range.value();
+  const std::uint64_t total = read.last - read.first + 1;
   EntriesProgress drawn(input.name, total);
   std::function<void(std::uint64_t)> onTile;
-  if (progress) onTile = [&](std::uint64_t read) { drawn.draw(read); };
-  const Check read = readLogEntries(files.value(), checkpoint.value(), *range, sink, onTile);
-  if (!read.ok()) {
+  if (progress) onTile = [&](std::uint64_t done) { drawn.draw(done); };
+  GatheredEntries handedOn(sink, firstNumber, entries);
+  VerifiedCheckpoint against{tree, {}};
+  const Check readEntries = readLogEntries(files.value(), against, read, handedOn, onTile);
+  if (!readEntries.ok()) {
     if (progress) writeStandardError("\n");
-    return read.failure();
+    return readEntries.failure();
   }
-  return input.name + ": " + std::to_string(total) +
-         (total == 1 ? " certificate" : " certificates") + " from entries " +
-         entryRangeText(*range) + " of a tree of " + entriesText(tree.treeSize) +
-         ", verified against its checkpoint";
+  gathered.certificates = total;
+  gathered.summary = input.name + ": " + std::to_string(total) +
+                     (total == 1 ? " certificate" : " certificates") + " from entries " +
+                     entryRangeText(read) + " of a tree of " + entriesText(tree.treeSize) +
+                     ", verified against its checkpoint";
+  if (savedSize) gathered.summary += ", after the saved checkpoint's " + entriesText(*savedSize);
+  return gathered;
 }
 
 }  // namespace certlist

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "basics/octet_window.h"
+#include "gathering/ct_entries_file.h"
 #include "gathering/ct_log_input.h"
 #include "gathering/gather_output.h"
 #include "gathering/input_gathering.h"
@@ -22,6 +25,9 @@ constexpr std::string_view kLogOption = "--ct-log";
 constexpr std::string_view kLogKeyOption = "--ct-key";
 constexpr std::string_view kEntriesOption = "--entries";
 constexpr std::string_view kCheckpointOption = "--ct-checkpoint";
+constexpr std::string_view kSinceOption = "--ct-since";
+constexpr std::string_view kSaveCheckpointOption = "--ct-save-checkpoint";
+constexpr std::string_view kCtEntriesOption = "--ct-entries";
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kStandardStream = "-";
@@ -42,6 +48,9 @@ constexpr ValueOption kValueOptions[] = {
     {kLogKeyOption, "--ct-key needs a KEY"},
     {kEntriesOption, "--entries needs FIRST-LAST"},
     {kCheckpointOption, "--ct-checkpoint needs a FILE"},
+    {kSinceOption, "--ct-since needs a FILE"},
+    {kSaveCheckpointOption, "--ct-save-checkpoint needs a FILE"},
+    {kCtEntriesOption, "--ct-entries needs a FILE"},
 };
 
 // "--ct-key belongs to a --ct-log before it"
@@ -61,16 +70,24 @@ Check setOnce(std::optional<T>& field, T value, std::string_view option, const s
 // boundary line.
 constexpr std::size_t kWindowSize = std::size_t{1} << 20;
 
-// Gathers one file or standard input; the summary line for --verbose.
-Result<std::string> gatherStream(SequentialInput input, const std::string& name,
-                                 std::span<std::uint8_t> buffer, CertificateSink& sink) {
+// What an input gave: the summary line for --verbose, how many certificates, and a log's
+// checkpoint to save.
+struct Gathered {
+  std::string summary;
+  std::uint64_t certificates = 0;
+  std::vector<std::uint8_t> checkpointNote;
+};
+
+// Gathers one file or standard input.
+Result<Gathered> gatherStream(SequentialInput input, const std::string& name,
+                              std::span<std::uint8_t> buffer, CertificateSink& sink) {
   OctetWindow window(input, buffer);
   auto summary = gatherInput(window, name, sink);
   if (!summary.ok()) return std::move(summary.failure());
-  return name + ": " + summaryText(summary.value());
+  return Gathered{name + ": " + summaryText(summary.value()), summary.value().certificates, {}};
 }
 
-Result<std::string> gatherStore(const std::string& name, CertificateSink& sink) {
+Result<Gathered> gatherStore(const std::string& name, CertificateSink& sink) {
   std::uint64_t certificates = 0;
   const Check read = readSystemStore(name, [&](Bytes encoded) {
     ++certificates;
@@ -78,13 +95,17 @@ Result<std::string> gatherStore(const std::string& name, CertificateSink& sink) 
   });
   if (!read.ok()) return read.failure();
   // An empty store is no fault of the input (Disallowed often is): nothing to gather.
-  return "store " + name + ": " + std::to_string(certificates) +
-         (certificates == 1 ? " certificate" : " certificates");
+  return Gathered{"store " + name + ": " + std::to_string(certificates) +
+                      (certificates == 1 ? " certificate" : " certificates"),
+                  certificates,
+                  {}};
 }
 
-Result<std::string> gatherOne(const GatherInput& input, const GatherCommand& command,
-                              std::span<std::uint8_t> buffer, CertificateSink& sink,
-                              const std::function<void(const std::string& line)>& report) {
+// Gathers one input; a log's certificates are numbered on from firstNumber in entries.
+Result<Gathered> gatherOne(const GatherInput& input, const GatherCommand& command,
+                           std::span<std::uint8_t> buffer, CertificateSink& sink,
+                           const std::function<void(const std::string& line)>& report,
+                           std::uint64_t firstNumber, CtEntriesFile* entries) {
   switch (input.kind) {
     case GatherInput::Kind::kFile: {
       auto file = SequentialInput::open(input.name);
@@ -101,12 +122,17 @@ Result<std::string> gatherOne(const GatherInput& input, const GatherCommand& com
         return gatherStore(trust.value().name, sink);
       }
       return gatherOne(GatherInput{GatherInput::Kind::kFile, trust.value().name}, command, buffer,
-                       sink, report);
+                       sink, report, firstNumber, entries);
     }
     case GatherInput::Kind::kStore:
       return gatherStore(input.name, sink);
-    case GatherInput::Kind::kCtLog:
-      return gatherLog(input, command.progress, command.verbose ? report : nullptr, sink);
+    case GatherInput::Kind::kCtLog: {
+      auto log = gatherLog(input, command.progress, command.verbose ? report : nullptr, sink,
+                           firstNumber, entries);
+      if (!log.ok()) return std::move(log.failure());
+      return Gathered{std::move(log.value().summary), log.value().certificates,
+                      std::move(log.value().checkpointNote)};
+    }
   }
   return Failure(kNoInput);
 }
@@ -128,6 +154,11 @@ Check takeValue(std::string_view option, const std::string& value, GatherCommand
     command.output = value;
     return {};
   }
+  if (option == kCtEntriesOption) {
+    if (command.entriesFile) return Failure("--ct-entries given twice");
+    command.entriesFile = value;
+    return {};
+  }
   if (option == kStoreOption) {
     command.inputs.push_back({GatherInput::Kind::kStore, value});
     return {};
@@ -143,6 +174,10 @@ Check takeValue(std::string_view option, const std::string& value, GatherCommand
   GatherInput& log = command.inputs.back();
   if (option == kLogKeyOption) return setOnce(log.logKey, value, option, log.name);
   if (option == kCheckpointOption) return setOnce(log.checkpointFile, value, option, log.name);
+  if (option == kSinceOption) return setOnce(log.sinceFile, value, option, log.name);
+  if (option == kSaveCheckpointOption) {
+    return setOnce(log.saveCheckpointFile, value, option, log.name);
+  }
   auto range = parseEntryRange(value);
   if (!range.ok()) return std::move(range.failure());
   return setOnce(log.entries, range.value(), option, log.name);
@@ -184,21 +219,66 @@ Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments)
     if (input.kind == GatherInput::Kind::kCtLog && !input.logKey) {
       return Failure("--ct-log " + input.name + " needs --ct-key KEY");
     }
+    // The entries after the saved checkpoint are the range: there is no other to give.
+    if (input.sinceFile && input.entries) {
+      return Failure("--ct-since and --entries both given for --ct-log " + input.name);
+    }
   }
   return command;
 }
 
 Check runGather(const GatherCommand& command,
                 const std::function<void(const std::string& line)>& report) {
+  // Every file this run replaces is opened first: one that cannot be made fails before any
+  // input is read.
   auto output = GatherOutput::open(command.output);
   if (!output.ok()) return std::move(output.failure());
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kWindowSize);
-  for (const GatherInput& input : command.inputs) {
-    auto summary = gatherOne(input, command, {buffer.get(), kWindowSize}, output.value(), report);
-    if (!summary.ok()) return std::move(summary.failure());
-    if (command.verbose) report(summary.value());
+  std::optional<CtEntriesFile> entries;
+  if (command.entriesFile) {
+    auto opened = CtEntriesFile::open(*command.entriesFile);
+    if (!opened.ok()) return std::move(opened.failure());
+    entries.emplace(std::move(opened.value()));
   }
-  return output.value().commit();
+  std::vector<GatherOutput> checkpoints;
+  for (const GatherInput& input : command.inputs) {
+    if (!input.saveCheckpointFile) continue;
+    auto opened = GatherOutput::open(*input.saveCheckpointFile);
+    if (!opened.ok()) return std::move(opened.failure());
+    checkpoints.push_back(std::move(opened.value()));
+  }
+
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kWindowSize);
+  std::uint64_t certificates = 0;
+  auto checkpoint = checkpoints.begin();
+  for (const GatherInput& input : command.inputs) {
+    auto gathered = gatherOne(input, command, {buffer.get(), kWindowSize}, output.value(), report,
+                              certificates, entries ? &*entries : nullptr);
+    if (!gathered.ok()) return std::move(gathered.failure());
+    certificates += gathered.value().certificates;
+    if (command.verbose) report(gathered.value().summary);
+    if (input.saveCheckpointFile) {
+      if (const Check kept = (checkpoint++)->append(gathered.value().checkpointNote); !kept.ok()) {
+        return kept;
+      }
+    }
+  }
+  // The output first, then where its lines came from, then the checkpoints: a run cut short
+  // in between reads the same entries again, and loses none.
+  if (const Check written = output.value().commit(); !written.ok()) return written;
+  if (entries) {
+    if (const Check written = entries->commit(); !written.ok()) return written;
+  }
+  for (GatherOutput& saved : checkpoints) {
+    if (const Check written = saved.commit(); !written.ok()) return written;
+  }
+  if (command.verbose) {
+    for (const GatherInput& input : command.inputs) {
+      if (input.saveCheckpointFile) {
+        report(input.name + ": checkpoint saved in " + *input.saveCheckpointFile);
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace certlist

@@ -14,9 +14,10 @@
 namespace certlist {
 
 inline constexpr const char* kGatherUsage =
-    "usage: certlist-gather [-o FILE] [--verbose] [--system] [--store NAME]...\n"
-    "                       [--ct-log URL --ct-key KEY [--entries FIRST-LAST]\n"
-    "                        [--ct-checkpoint FILE]]... [INPUT]...\n";
+    "usage: certlist-gather [-o FILE] [--verbose] [--ct-entries FILE] [--system]\n"
+    "                       [--store NAME]...\n"
+    "                       [--ct-log URL --ct-key KEY [--entries FIRST-LAST | --ct-since FILE]\n"
+    "                        [--ct-checkpoint FILE] [--ct-save-checkpoint FILE]]... [INPUT]...\n";
 
 // One input of a gather, in the order given.
 struct GatherInput {
@@ -38,10 +39,14 @@ struct GatherInput {
 
   Kind kind = Kind::kFile;
   std::string name;
-  // A log's: --ct-key KEY, --entries FIRST-LAST (every entry when absent), --ct-checkpoint FILE.
+  // A log's: --ct-key KEY, --entries FIRST-LAST (every entry when absent), --ct-checkpoint FILE,
+  // --ct-since FILE (the entries after that checkpoint's, which the log must extend),
+  // --ct-save-checkpoint FILE (the checkpoint verified against, written once all is gathered).
   std::optional<std::string> logKey;
   std::optional<EntryRange> entries;
   std::optional<std::string> checkpointFile;
+  std::optional<std::string> sinceFile;
+  std::optional<std::string> saveCheckpointFile;
   friend bool operator==(const GatherInput&, const GatherInput&) = default;
 };
 
@@ -51,6 +56,8 @@ struct GatherCommand {
   bool verbose = false;             // one line per input on standard error
   bool progress = false;            // a log's entries read, redrawn on standard error
   std::string output = "cert.der";  // a path, or "-" for standard output
+  // --ct-entries FILE: where each certificate from a log came from, a line each.
+  std::optional<std::string> entriesFile;
   std::vector<GatherInput> inputs;
 };
 
@@ -60,8 +67,10 @@ struct GatherCommand {
 
 // Gathers the certificates of command.inputs into command.output, FILE left as it was unless
 // the whole gather succeeds (a device or FIFO, like standard output, is written as the
-// certificates come). With verbose, report gets one line per input. Fails with the first
-// failure.
+// certificates come); then the --ct-entries file, then each log's --ct-save-checkpoint FILE,
+// each replaced the same way, so that a run cut short after the output repeats a log's entries
+// on the next run and never loses them. With verbose, report gets one line per input. Fails
+// with the first failure.
 [[nodiscard]] Check runGather(const GatherCommand& command,
                               const std::function<void(const std::string& line)>& report);
 

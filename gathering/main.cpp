@@ -28,7 +28,11 @@ constexpr std::string_view kHelp =
     "reads the entries of a Certificate Transparency log (URL: its https:// or http:// prefix,\n"
     "or a mirror folder), each verified into the log's checkpoint signed with KEY (base64 of\n"
     "its SubjectPublicKeyInfo); --entries, --ct-checkpoint and --ct-key belong to the --ct-log\n"
-    "before them. An INPUT may also be an RFC 6962 get-entries response (JSON), unverified.\n"
+    "before them, and so do --ct-since FILE (only the entries after the checkpoint saved in\n"
+    "FILE, once the log is proven to extend it) and --ct-save-checkpoint FILE (the checkpoint\n"
+    "read against, written after FILE). --ct-entries writes each log certificate's number in\n"
+    "FILE, entry index, timestamp and type. An INPUT may also be an RFC 6962 get-entries\n"
+    "response (JSON), unverified.\n"
     "FILE is replaced only when every input has been read; it may be one of the inputs. A\n"
     "symbolic link's target is replaced; a device or FIFO is written into as the certificates\n"
     "come.\n";

@@ -11,7 +11,6 @@
 
 #include "basics/base64_decoder.h"
 #include "basics/decimal.h"
-#include "basics/utf8.h"
 #include "basics/whitespace.h"
 #include "transparency/tls_reader.h"
 
@@ -19,24 +18,20 @@ namespace certlist {
 
 namespace {
 
-constexpr const char* kNotUtf8 = "checkpoint: not UTF-8 text";
-constexpr const char* kControlCharacter =
-    "checkpoint: holds a control character other than newline";
-constexpr const char* kNoFinalNewline = "checkpoint: does not end with a newline";
 constexpr const char* kNoOrigin = "checkpoint: no origin line";
 constexpr const char* kBadTreeSize = "checkpoint: the tree size is not a decimal number below 2^64";
+constexpr const char* kTreeSizeAbove = "checkpoint: the tree size ";
+constexpr const char* kAbove2To40 = " is above 2^40, more entries than a static-ct-api log holds";
 constexpr const char* kBadRootHash = "checkpoint: the root hash is not base64 of 32 octets";
-constexpr const char* kNoBlankLine = "checkpoint: no blank line before the signatures";
-constexpr const char* kMalformedSignatureLine = "checkpoint: malformed signature line ";
+constexpr const char* kExtensionLines =
+    "checkpoint: extension lines after the root hash, which a static-ct-api checkpoint has none "
+    "of";
 constexpr const char* kNotTreeHeadSignature =
     "checkpoint: the log's signature is not an RFC 6962 tree head signature";
 constexpr const char* kBadSignature = "checkpoint: the log's signature does not verify";
 constexpr const char* kNoLogSignature = "checkpoint: no signature by the log's key";
 
 constexpr char kNewline = '\n';
-// U+2014 EM DASH and a space: how a signature line begins.
-constexpr std::string_view kSignatureLineStart = "\xE2\x80\x94 ";
-constexpr std::size_t kKeyIdSize = 4;
 // c2sp.org/signed-note: the signature type of RFC 6962 TreeHeadSignatures.
 constexpr std::uint8_t kRfc6962SignatureType = 0x05;
 
@@ -46,8 +41,6 @@ constexpr std::uint64_t kRsa = 1;
 constexpr std::uint64_t kEcdsa = 3;
 constexpr std::uint8_t kVersionV1 = 0;
 constexpr std::uint8_t kTreeHashSignatureType = 1;
-
-using KeyId = std::array<std::uint8_t, kKeyIdSize>;
 
 // The line at the front of rest, without its newline, taken off rest; nothing when no newline
 // is left.
@@ -59,30 +52,20 @@ std::optional<std::string_view> takeLine(std::string_view& rest) {
   return line;
 }
 
-// Base64 (RFC 4648 4) standing alone on its line: no white space inside it.
-std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view characters) {
+// The 32 octets of a root hash in base64 (RFC 4648 4), alone on its line.
+std::optional<Sha256Digest> decodeRootHash(std::string_view characters) {
   const Bytes octets(reinterpret_cast<const std::uint8_t*>(characters.data()), characters.size());
-  if (std::ranges::any_of(octets, isWhitespace)) return std::nullopt;
   std::vector<std::uint8_t> decoded;
   Base64Decoder decoder;
   std::uint8_t offending = 0;
-  if (decoder.decode(octets, decoded, offending) != Base64Status::kDecoded ||
-      decoder.finish() != Base64Status::kDecoded) {
+  Sha256Digest hash{};
+  if (std::ranges::any_of(octets, isWhitespace) ||
+      decoder.decode(octets, decoded, offending) != Base64Status::kDecoded ||
+      decoder.finish() != Base64Status::kDecoded || decoded.size() != hash.size()) {
     return std::nullopt;
   }
-  return decoded;
-}
-
-KeyId logKeyId(std::string_view origin, const LogKey& key) {
-  Sha256Stream hash;
-  hash.add(Bytes(reinterpret_cast<const std::uint8_t*>(origin.data()), origin.size()));
-  const std::uint8_t separator[] = {static_cast<std::uint8_t>(kNewline), kRfc6962SignatureType};
-  hash.add(separator);
-  hash.add(key.logId);
-  const Sha256Digest digest = hash.finish();
-  KeyId id{};
-  std::copy_n(digest.begin(), id.size(), id.begin());
-  return id;
+  std::ranges::copy(decoded, hash.begin());
+  return hash;
 }
 
 void appendUint(std::vector<std::uint8_t>& out, std::uint64_t value, std::size_t size) {
@@ -102,79 +85,71 @@ std::vector<std::uint8_t> treeHeadSignatureInput(const Checkpoint& checkpoint) {
   return input;
 }
 
-// The signature of one of the log's signature lines, after the key ID:
-//   struct { uint64 timestamp; TreeHeadSignature signature; } RFC6962NoteSignature;
+}  // namespace
+
+Result<Checkpoint> readCheckpointText(std::string_view text) {
+  // Every line ends in a newline: the text does.
+  Checkpoint checkpoint;
+  const std::string_view origin = takeLine(text).value_or("");
+  if (origin.empty()) return Failure(kNoOrigin);
+  checkpoint.origin = origin;
+
+  std::string_view digits = takeLine(text).value_or("");
+  if (!takeDecimal(digits, checkpoint.treeSize) || !digits.empty()) return Failure(kBadTreeSize);
+  // Refused before anything is done in proportion to it.
+  if (checkpoint.treeSize > kMostLogEntries) {
+    return Failure(kTreeSizeAbove + std::to_string(checkpoint.treeSize) + kAbove2To40);
+  }
+
+  const auto rootHash = decodeRootHash(takeLine(text).value_or(""));
+  if (!rootHash) return Failure(kBadRootHash);
+  checkpoint.rootHash = *rootHash;
+  if (!text.empty()) return Failure(kExtensionLines);
+  return checkpoint;
+}
+
+bool isLogSignature(const NoteSignature& line, std::string_view origin, const LogKey& key) {
+  if (line.name != origin) return false;
+  Sha256Stream hash;
+  hash.add(Bytes(reinterpret_cast<const std::uint8_t*>(origin.data()), origin.size()));
+  const std::uint8_t separator[] = {static_cast<std::uint8_t>(kNewline), kRfc6962SignatureType};
+  hash.add(separator);
+  hash.add(key.logId);
+  const Sha256Digest digest = hash.finish();
+  return line.keyId.size() <= digest.size() &&
+         std::equal(line.keyId.begin(), line.keyId.end(), digest.begin());
+}
+
+// struct { uint64 timestamp; TreeHeadSignature signature; } RFC6962NoteSignature;
 // the signature a DigitallySigned (RFC 5246 4.7): SignatureAndHashAlgorithm, then
 // opaque signature<0..2^16-1>, nothing after it.
-Check verifyLogSignature(Bytes body, const LogKey& key, Checkpoint& checkpoint) {
-  TlsReader reader(body);
+Check verifyTreeHeadSignature(Bytes signature, const LogKey& key, Checkpoint& checkpoint) {
+  TlsReader reader(signature);
   const auto timestamp = reader.readUint(8);
   const auto hash = reader.readUint(1);
   const auto algorithm = reader.readUint(1);
-  const auto signature = reader.readOpaque(2);
+  const auto signed_ = reader.readOpaque(2);
   const std::uint64_t keyAlgorithm = key.kind == LogKey::Kind::kRsa ? kRsa : kEcdsa;
-  if (!timestamp || !hash || !algorithm || !signature || !reader.atEnd() || *hash != kSha256 ||
+  if (!timestamp || !hash || !algorithm || !signed_ || !reader.atEnd() || *hash != kSha256 ||
       *algorithm != keyAlgorithm) {
     return Failure(kNotTreeHeadSignature);
   }
   checkpoint.timestamp = *timestamp;
-  if (!verifiesWith(key, treeHeadSignatureInput(checkpoint), *signature)) {
+  if (!verifiesWith(key, treeHeadSignatureInput(checkpoint), *signed_)) {
     return Failure(kBadSignature);
   }
   return {};
 }
 
-}  // namespace
-
 Result<Checkpoint> verifyCheckpoint(Bytes note, const LogKey& key) {
-  std::string_view rest = asText(note);
-  if (!isWellFormedUtf8(rest)) return Failure(kNotUtf8);
-  const bool hasControl = std::ranges::any_of(
-      note, [](std::uint8_t octet) { return octet < 0x20 && octet != kNewline; });
-  if (hasControl) return Failure(kControlCharacter);
-  if (rest.empty() || rest.back() != kNewline) return Failure(kNoFinalNewline);
-
-  // Every line below ends in a newline: the last one does.
-  Checkpoint checkpoint;
-  const std::string_view origin = *takeLine(rest);
-  if (origin.empty()) return Failure(kNoOrigin);
-  checkpoint.origin = origin;
-
-  const auto sizeLine = takeLine(rest);
-  std::string_view digits = sizeLine.value_or("");
-  if (!takeDecimal(digits, checkpoint.treeSize) || !digits.empty()) return Failure(kBadTreeSize);
-
-  const auto rootHash = decodeBase64(takeLine(rest).value_or(""));
-  if (!rootHash || rootHash->size() != checkpoint.rootHash.size()) return Failure(kBadRootHash);
-  std::ranges::copy(*rootHash, checkpoint.rootHash.begin());
-
-  // Extension lines, up to the blank line that ends the note text.
-  for (;;) {
-    const auto line = takeLine(rest);
-    if (!line) return Failure(kNoBlankLine);
-    if (line->empty()) break;
-  }
-
-  const KeyId logId = logKeyId(origin, key);
+  auto signedNote = readSignedNote(note);
+  if (!signedNote.ok()) return std::move(signedNote.failure());
+  auto checkpoint = readCheckpointText(signedNote.value().text);
+  if (!checkpoint.ok()) return checkpoint;
   bool signedByLog = false;
-  std::size_t lineNumber = 0;
-  while (const auto line = takeLine(rest)) {
-    ++lineNumber;
-    // — NAME BASE64, the name not empty and without spaces.
-    std::string_view fields = *line;
-    const std::size_t nameEnd = fields.find(' ', kSignatureLineStart.size());
-    const auto signature =
-        nameEnd == std::string_view::npos ? std::nullopt : decodeBase64(fields.substr(nameEnd + 1));
-    if (!fields.starts_with(kSignatureLineStart) || nameEnd == kSignatureLineStart.size() ||
-        !signature || signature->size() < kKeyIdSize) {
-      return Failure(kMalformedSignatureLine + std::to_string(lineNumber));
-    }
-    const std::string_view name =
-        fields.substr(kSignatureLineStart.size(), nameEnd - kSignatureLineStart.size());
-    const Bytes keyId = Bytes(*signature).first(kKeyIdSize);
-    if (name != origin || !std::ranges::equal(keyId, logId)) continue;
-    const Check verified =
-        verifyLogSignature(Bytes(*signature).subspan(kKeyIdSize), key, checkpoint);
+  for (const NoteSignature& line : signedNote.value().signatures) {
+    if (!isLogSignature(line, checkpoint.value().origin, key)) continue;
+    const Check verified = verifyTreeHeadSignature(line.signature, key, checkpoint.value());
     if (!verified.ok()) return verified.failure();
     signedByLog = true;
   }

@@ -64,6 +64,7 @@ Result<TileEntry> DataTileReader::next() {
   const auto timestamp = reader.readUint(8);
   const auto entryType = timestamp ? reader.readUint(2) : std::nullopt;
   if (!entryType) return Failure(kCutShort);
+  entry.timestamp = *timestamp;
   if (*entryType == kX509Entry) {
     // opaque ASN.1Cert<1..2^24-1>;
     const auto certificate = reader.readOpaque(3);

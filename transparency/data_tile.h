@@ -10,7 +10,8 @@ namespace certlist {
 
 // One entry of a static-ct-api data tile, views into the tile.
 struct TileEntry {
-  Bytes timestampedEntry;  // the TimestampedEntry as it stands: the leaf hashes it
+  Bytes timestampedEntry;       // the TimestampedEntry as it stands: the leaf hashes it
+  std::uint64_t timestamp = 0;  // milliseconds since the epoch
   bool precertificate = false;
   Bytes certificate;            // what is listed: x509 certificate, or the pre_certificate
   Bytes tbsCertificate;         // precert only: the logged TBSCertificate

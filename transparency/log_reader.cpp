@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "der/der_reader.h"
+#include "der/element_header.h"
 #include "platform/input_file.h"
 #include "transparency/data_tile.h"
+#include "transparency/extension_proof.h"
+#include "transparency/level_tiles.h"
 #include "transparency/precert_binding.h"
 #include "transparency/tile_path.h"
 #include "transparency/tile_verification.h"
@@ -14,58 +18,139 @@ namespace certlist {
 namespace {
 
 constexpr const char* kCheckpointPath = "checkpoint";
-constexpr unsigned kTileWidth = 256;
+constexpr const char* kNotOneSequence = " is not exactly one DER SEQUENCE";
+constexpr const char* kCertificate = "the certificate";
+constexpr const char* kPreCertificate = "the pre_certificate";
+constexpr const char* kOtherOrigin = "the log does not extend the saved checkpoint: its origin is ";
+constexpr const char* kSavedOrigin = ", the saved checkpoint's ";
 // Data tiles asked for ahead of the one being read: the client keeps some of them in flight,
 // and no more than these wait, fetched, in memory.
 constexpr std::uint64_t kDataTilesAhead = 16;
 
-// Level tiles for the verifier, fetched at once. A partial tile no longer served, as a log may
-// stop serving one once the full tile exists (c2sp.org/static-ct-api), gives way to the full
-// tile, whose first hashes the verifier uses. A failure of the fetch is kept, so that it is
-// reported as it is rather than as the verifier's.
-class LevelTiles final : public LevelTileSource {
+// --- Plan: the data tiles that hold a range ----------------------------------------------------
+
+struct DataTilePlan {
+  std::uint64_t treeSize = 0;
+  std::uint64_t firstTile = 0;
+  std::uint64_t lastTile = 0;
+
+  [[nodiscard]] unsigned widthOf(std::uint64_t tile) const { return tileWidth(treeSize, 0, tile); }
+};
+
+DataTilePlan planDataTiles(EntryRange range, std::uint64_t treeSize) {
+  return {treeSize, range.first / kFullTileWidth, range.last / kFullTileWidth};
+}
+
+// --- Fetch: the plan's tiles in order, some in flight ahead -------------------------------------
+
+struct FetchedTile {
+  LogFile file;
+  std::string place;     // what messages name: the partial tile's path, or the full one's
+  bool standIn = false;  // a full tile in place of a partial one no longer served
+};
+
+class DataTileFetcher {
  public:
-  explicit LevelTiles(LogFiles& files) : files_(files) {}
+  DataTileFetcher(LogFiles& files, const DataTilePlan& plan)
+      : files_(files), plan_(plan), requested_(plan.firstTile) {}
 
-  Result<std::vector<std::uint8_t>> levelTile(unsigned level, std::uint64_t index,
-                                              unsigned width) override {
-    auto tile = fetchTile(tilePath(level, index, width), tilePath(level, index, kTileWidth),
-                          width < kTileWidth);
-    if (!tile.ok()) fetchFailure_ = tile.failure();
-    return tile;
-  }
-
-  // Fetches path, or fullPath in its place when path is not there and partial.
-  Result<std::vector<std::uint8_t>> fetchTile(const std::string& path, const std::string& fullPath,
-                                              bool partial) {
-    auto file = files_.fetch(path);
-    if (!file.ok()) return std::move(file.failure());
-    if (file.value().found) return std::move(file.value().octets);
-    if (partial) {
-      auto full = files_.fetch(fullPath);
-      if (!full.ok()) return std::move(full.failure());
-      if (full.value().found) return std::move(full.value().octets);
+  // Tile tile of the plan, the next after the one fetched before.
+  [[nodiscard]] Result<FetchedTile> fetch(std::uint64_t tile) {
+    for (; requested_ <= plan_.lastTile && requested_ - tile < kDataTilesAhead; ++requested_) {
+      files_.request(dataTilePath(requested_, plan_.widthOf(requested_)));
     }
-    return Failure(file.value().missing);
-  }
-
-  // The failure to report for the verifier's: the fetch's own when one failed.
-  Failure reported(const Failure& verifier, const std::string& logPrefix) {
-    if (fetchFailure_) return *fetchFailure_;
-    return Failure(logPrefix + ": " + verifier.text, verifier.raisedAt);
+    const unsigned width = plan_.widthOf(tile);
+    auto file = files_.next();
+    if (!file.ok()) return std::move(file.failure());
+    FetchedTile fetched{std::move(file.value()), files_.placeOf(dataTilePath(tile, width))};
+    if (fetched.file.found) return fetched;
+    // The right-edge tile is the last asked for: nothing waits behind its stand-in.
+    if (width == kFullTileWidth) return Failure(fetched.file.missing);
+    const std::string fullPath = dataTilePath(tile, kFullTileWidth);
+    auto full = files_.fetch(fullPath);
+    if (!full.ok()) return std::move(full.failure());
+    if (!full.value().found) return Failure(fetched.file.missing);
+    return FetchedTile{std::move(full.value()), files_.placeOf(fullPath), true};
   }
 
  private:
   LogFiles& files_;
-  std::optional<Failure> fetchFailure_;
+  const DataTilePlan& plan_;
+  std::uint64_t requested_;
 };
 
-// The log's prefix as messages name it: its URL or folder, without the "/" added to it.
-std::string logName(const LogFiles& files) {
-  std::string name = files.placeOf("");
-  if (name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-  return name;
+// --- Cut out: a tile's entries and their leaf hashes -------------------------------------------
+
+// The width entries of data tile tile: read one after another (c2sp.org/static-ct-api), each's
+// leaf_index its position, and their leaf hashes into leafHashes.
+Result<std::vector<TileEntry>> cutOutEntries(const FetchedTile& fetched, std::uint64_t tile,
+                                             unsigned width, std::vector<Hash>& leafHashes) {
+  const std::string& place = fetched.place;
+  DataTileReader reader{Bytes(fetched.file.octets)};
+  std::vector<TileEntry> entries;
+  entries.reserve(width);
+  leafHashes.clear();
+  for (unsigned at = 0; at < width; ++at) {
+    const std::uint64_t index = tile * kFullTileWidth + at;
+    if (reader.atEnd()) {
+      return Failure(place + ": " + std::to_string(at) + " entries, not the " +
+                     std::to_string(width) + " of its width");
+    }
+    auto entry = reader.next();
+    if (!entry.ok()) {
+      return Failure(place + ": entry " + std::to_string(index) + ": " + entry.failure().text,
+                     entry.failure().raisedAt);
+    }
+    if (entry.value().leafIndex != index) {
+      return Failure(place + ": entry " + std::to_string(index) + ": leaf_index " +
+                     std::to_string(entry.value().leafIndex) + " is not its position");
+    }
+    leafHashes.push_back(leafHashOf(entry.value().timestampedEntry));
+    entries.push_back(entry.value());
+  }
+  // A full tile standing in for a partial one holds entries beyond the tree: unread.
+  if (!fetched.standIn && !reader.atEnd()) {
+    return Failure(place + ": more than the " + std::to_string(width) + " entries of its width");
+  }
+  return entries;
 }
+
+// --- Bind: what is listed is what was logged ---------------------------------------------------
+
+// Whether octets are one DER SEQUENCE, whole: cert.der is read as elements back to back, so a
+// certificate with more after it would shift every listing line after it.
+bool isOneSequence(Bytes octets) {
+  ElementHeader header;
+  return readElementHeader(octets, header) == HeaderRead::kComplete &&
+         header.identifier == identifier::kSequence && header.elementSize() == octets.size();
+}
+
+// A verified entry's certificate, ready to be listed: one DER SEQUENCE, and a pre_certificate
+// bound to the TBSCertificate the leaf holds without the poison extension (RFC 6962 3.2).
+Check bindEntry(const TileEntry& entry, std::uint64_t index, const std::string& name) {
+  const std::string place = name + ": entry " + std::to_string(index) + ": ";
+  if (!isOneSequence(entry.certificate)) {
+    return Failure(place + (entry.precertificate ? kPreCertificate : kCertificate) +
+                   kNotOneSequence);
+  }
+  if (entry.precertificate) {
+    if (const Check bound = bindPrecertificate(entry.certificate, entry.tbsCertificate);
+        !bound.ok()) {
+      return Failure(place + bound.failure().text, bound.failure().raisedAt);
+    }
+  }
+  return {};
+}
+
+// Hands certificates alone on to an octet sink.
+class CertificatesOnly final : public LogEntrySink {
+ public:
+  explicit CertificatesOnly(OctetSink& sink) : sink_(sink) {}
+  Check take(const LoggedCertificate& entry) override { return sink_.append(entry.certificate); }
+
+ private:
+  OctetSink& sink_;
+};
 
 }  // namespace
 
@@ -102,96 +187,71 @@ Result<VerifiedCheckpoint> readVerifiedCheckpoint(
   return readVerifiedCheckpoint(files.value(), key, checkpointFile);
 }
 
-Check readLogEntries(LogFiles& files, const VerifiedCheckpoint& checkpoint, EntryRange range,
-                     OctetSink& sink,
-                     const std::function<void(std::uint64_t entriesRead)>& progress) {
-  const std::uint64_t treeSize = checkpoint.checkpoint.treeSize;
-  const std::string name = logName(files);
-  LevelTiles levels(files);
-  TileVerifier verifier(treeSize, checkpoint.checkpoint.rootHash, levels);
-  if (const Check edge = verifier.verifyEdge(); !edge.ok()) {
-    return levels.reported(edge.failure(), name);
+Check checkLogExtends(LogFiles& files, const Checkpoint& now, const Checkpoint& saved) {
+  if (now.origin != saved.origin) {
+    return Failure(logName(files) + ": " + kOtherOrigin + now.origin + kSavedOrigin + saved.origin);
   }
+  LevelTiles levels(files);
+  TileVerifier verifier(now.treeSize, now.rootHash, levels);
+  const Check proved =
+      proveExtension(verifier, {now.treeSize, now.rootHash}, {saved.treeSize, saved.rootHash});
+  if (!proved.ok()) return levels.reported(proved.failure());
+  return {};
+}
 
-  const std::uint64_t firstTile = range.first / kTileWidth;
-  const std::uint64_t lastTile = range.last / kTileWidth;
-  std::uint64_t requested = firstTile;
+Check verifyLogEdge(LogFiles& files, const Checkpoint& checkpoint) {
+  LevelTiles levels(files);
+  TileVerifier verifier(checkpoint.treeSize, checkpoint.rootHash, levels);
+  if (const Check edge = verifier.verifyEdge(); !edge.ok()) return levels.reported(edge.failure());
+  return {};
+}
+
+Check readLogEntries(LogFiles& files, const VerifiedCheckpoint& checkpoint, EntryRange range,
+                     LogEntrySink& sink,
+                     const std::function<void(std::uint64_t entriesRead)>& progress) {
+  LevelTiles levels(files);
+  TileVerifier verifier(checkpoint.checkpoint.treeSize, checkpoint.checkpoint.rootHash, levels);
+  // The right edge first: no step works in proportion to the signed size before it holds.
+  if (const Check edge = verifier.verifyEdge(); !edge.ok()) return levels.reported(edge.failure());
+
+  const std::string name = logName(files);
+  const DataTilePlan plan = planDataTiles(range, checkpoint.checkpoint.treeSize);
+  DataTileFetcher fetcher(files, plan);
+  std::vector<Hash> leafHashes;
+  leafHashes.reserve(kFullTileWidth);
   std::uint64_t handedOn = 0;
-  std::vector<Sha256Digest> leafHashes;
-  std::vector<TileEntry> listed;
-  leafHashes.reserve(kTileWidth);
-  listed.reserve(kTileWidth);
-  for (std::uint64_t tile = firstTile; tile <= lastTile; ++tile) {
-    for (; requested <= lastTile && requested - tile < kDataTilesAhead; ++requested) {
-      files.request(dataTilePath(requested, tileWidth(treeSize, 0, requested)));
-    }
-    const unsigned width = tileWidth(treeSize, 0, tile);
-    const std::string path = dataTilePath(tile, width);
-    auto file = files.next();
-    if (!file.ok()) return std::move(file.failure());
-    // The right-edge tile is the last asked for: nothing waits behind its stand-in.
-    const bool standIn = !file.value().found && width < kTileWidth;
-    std::string place = files.placeOf(path);
-    if (standIn) {
-      auto full = files.fetch(dataTilePath(tile, kTileWidth));
-      if (!full.ok()) return std::move(full.failure());
-      if (!full.value().found) return Failure(file.value().missing);
-      file = std::move(full);
-      place = files.placeOf(dataTilePath(tile, kTileWidth));
-    } else if (!file.value().found) {
-      return Failure(file.value().missing);
-    }
-
-    // tile/data/N: the entries of leaves N*256 on, back to back (c2sp.org/static-ct-api).
-    DataTileReader reader{Bytes(file.value().octets)};
-    leafHashes.clear();
-    listed.clear();
-    for (unsigned at = 0; at < width; ++at) {
-      const std::uint64_t index = tile * kTileWidth + at;
-      if (reader.atEnd()) {
-        return Failure(place + ": " + std::to_string(at) + " entries, not the " +
-                       std::to_string(width) + " of its width");
-      }
-      auto entry = reader.next();
-      if (!entry.ok()) {
-        return Failure(place + ": entry " + std::to_string(index) + ": " + entry.failure().text,
-                       entry.failure().raisedAt);
-      }
-      if (entry.value().leafIndex != index) {
-        return Failure(place + ": entry " + std::to_string(index) + ": leaf_index " +
-                       std::to_string(entry.value().leafIndex) + " is not its position");
-      }
-      leafHashes.push_back(leafHashOf(entry.value().timestampedEntry));
-      if (index >= range.first && index <= range.last) listed.push_back(entry.value());
-    }
-    // A full tile standing in for a partial one holds entries beyond the tree: unread.
-    if (!standIn && !reader.atEnd()) {
-      return Failure(place + ": more than the " + std::to_string(width) + " entries of its width");
-    }
+  for (std::uint64_t tile = plan.firstTile; tile <= plan.lastTile; ++tile) {
+    auto fetched = fetcher.fetch(tile);
+    if (!fetched.ok()) return std::move(fetched.failure());
+    auto entries = cutOutEntries(fetched.value(), tile, plan.widthOf(tile), leafHashes);
+    if (!entries.ok()) return std::move(entries.failure());
     if (const Check hashed = verifier.verifyDataTile(tile, leafHashes); !hashed.ok()) {
-      return levels.reported(hashed.failure(), name);
+      return levels.reported(hashed.failure());
     }
-
-    std::uint64_t index = std::max(range.first, tile * kTileWidth);
-    for (const TileEntry& entry : listed) {
-      // The leaf holds the TBSCertificate without the poison extension (RFC 6962 3.2): the
-      // pre_certificate listed must be the one it was made from.
-      if (entry.precertificate) {
-        if (const Check bound = bindPrecertificate(entry.certificate, entry.tbsCertificate);
-            !bound.ok()) {
-          return Failure(name + ": entry " + std::to_string(index) + ": " + bound.failure().text,
-                         bound.failure().raisedAt);
-        }
-      }
-      if (const Check appended = sink.append(entry.certificate); !appended.ok()) {
-        return appended;
-      }
-      ++index;
+    // Hand on the range's part of the tile, each entry bound first.
+    const std::uint64_t tileStart = tile * kFullTileWidth;
+    const std::uint64_t first = std::max(range.first, tileStart) - tileStart;
+    const std::uint64_t end =
+        std::min(range.last + 1 - tileStart, std::uint64_t{entries.value().size()});
+    for (std::uint64_t at = first; at < end; ++at) {
+      const TileEntry& entry = entries.value()[static_cast<std::size_t>(at)];
+      const std::uint64_t index = tileStart + at;
+      if (const Check bound = bindEntry(entry, index, name); !bound.ok()) return bound;
+      const LoggedCertificate logged{index, entry.timestamp, entry.precertificate,
+                                     entry.certificate};
+      if (const Check taken = sink.take(logged); !taken.ok()) return taken;
     }
-    handedOn += listed.size();
+    handedOn += end - first;
     if (progress) progress(handedOn);
   }
   return {};
+}
+
+Check readLogEntries(LogFiles& files, const VerifiedCheckpoint& checkpoint, EntryRange range,
+                     OctetSink& sink,
+                     const std::function<void(std::uint64_t entriesRead)>& progress) {
+  CertificatesOnly certificates(sink);
+  return readLogEntries(files, checkpoint, range, certificates, progress);
 }
 
 }  // namespace certlist

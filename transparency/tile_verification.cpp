@@ -140,28 +140,9 @@ Check TileVerifier::verifyDataTile(std::uint64_t index, std::span<const Hash> le
     return {};
   }
 
-  // The data tile's hash is position index at level 1, and the node above it at level L is
-  // position index >> 8(L-1). A full tile's hash always exists at the level above, and the
-  // topmost level (fewer than 256 hashes) is an edge tile, so a verified tile is found by
-  // level 7 at the latest.
-  const auto positionAt = [index](unsigned level) { return index >> (kTileHeight * (level - 1)); };
-  unsigned verifiedLevel = 1;
-  while (verifiedHash(verifiedLevel, positionAt(verifiedLevel)) == nullptr) {
-    if (++verifiedLevel == kTileLevels) return notInTree(path, treeSize_);
-  }
-  // Down from there, each full tile verified against the hash above it before it is held.
-  for (unsigned level = verifiedLevel - 1; level >= 1; --level) {
-    const std::uint64_t tileIndex = positionAt(level) >> kTileHeight;
-    auto tile = fetchTile(level, tileIndex, kFullTileWidth);
-    if (!tile.ok()) return std::move(tile.failure());
-    const std::uint64_t above = positionAt(level + 1);
-    if (perfectSubtreeHash(tile.value()) != *verifiedHash(level + 1, above)) {
-      const std::uint64_t aboveTile = above >> kTileHeight;
-      return Failure(tilePath(level, tileIndex, kFullTileWidth) + std::string(kNotHashOf) +
-                     std::to_string(above % kFullTileWidth) + std::string(kOf) +
-                     tilePath(level + 1, aboveTile, tileWidth(treeSize_, level + 1, aboveTile)));
-    }
-    held_[level] = HeldTile{true, tileIndex, std::move(tile.value())};
+  // The data tile's hash is position index at level 1.
+  if (const Check reached = reachHash(1, index); !reached.ok()) {
+    return reached.failure().text.empty() ? notInTree(path, treeSize_) : reached;
   }
   if (perfectSubtreeHash(leafHashes) != *verifiedHash(1, index)) {
     const std::uint64_t tileIndex = index >> kTileHeight;
@@ -169,6 +150,48 @@ Check TileVerifier::verifyDataTile(std::uint64_t index, std::span<const Hash> le
                    std::string(kOf) + tilePath(1, tileIndex, tileWidth(treeSize_, 1, tileIndex)));
   }
   return {};
+}
+
+Check TileVerifier::reachHash(unsigned level, std::uint64_t position) {
+  // The node above position at a higher level L is position >> 8(L-level). A full tile's hashes
+  // always have a hash above them, and the topmost level (fewer than 256 hashes) is an edge
+  // tile, so a verified tile is found by level 7 at the latest for a position in the tree.
+  const auto positionAt = [level, position](unsigned at) {
+    return position >> (kTileHeight * (at - level));
+  };
+  unsigned verifiedLevel = level;
+  while (verifiedHash(verifiedLevel, positionAt(verifiedLevel)) == nullptr) {
+    if (++verifiedLevel == kTileLevels) return Failure(std::string());
+  }
+  // Down from there, each full tile verified against the hash above it before it is held.
+  for (unsigned at = verifiedLevel; at-- > level;) {
+    const std::uint64_t tileIndex = positionAt(at) >> kTileHeight;
+    auto tile = fetchTile(at, tileIndex, kFullTileWidth);
+    if (!tile.ok()) return std::move(tile.failure());
+    const std::uint64_t above = positionAt(at + 1);
+    if (perfectSubtreeHash(tile.value()) != *verifiedHash(at + 1, above)) {
+      const std::uint64_t aboveTile = above >> kTileHeight;
+      return Failure(tilePath(at, tileIndex, kFullTileWidth) + std::string(kNotHashOf) +
+                     std::to_string(above % kFullTileWidth) + std::string(kOf) +
+                     tilePath(at + 1, aboveTile, tileWidth(treeSize_, at + 1, aboveTile)));
+    }
+    held_[at] = HeldTile{true, tileIndex, std::move(tile.value())};
+  }
+  return {};
+}
+
+Result<std::span<const Hash>> TileVerifier::verifiedLevelTile(unsigned level, std::uint64_t index) {
+  const unsigned width = level < kTileLevels ? tileWidth(treeSize_, level, index) : 0;
+  if (width == 0) {
+    return Failure(tilePath(level, index, kFullTileWidth) + std::string(kNotInTree) +
+                   std::to_string(treeSize_) + std::string(kEntries));
+  }
+  if (auto edge = verifyEdge(); !edge.ok()) return std::move(edge.failure());
+  if (width < kFullTileWidth) return std::span<const Hash>(edge_[level]);
+  if (const Check reached = reachHash(level, index << kTileHeight); !reached.ok()) {
+    return std::move(reached.failure());
+  }
+  return std::span<const Hash>(held_[level].hashes);
 }
 
 }  // namespace certlist

@@ -55,6 +55,14 @@ class TileVerifier {
   // failed is not held, and the tiles verified above it stay held.
   [[nodiscard]] Check verifyDataTile(std::uint64_t index, std::span<const Hash> leafHashes);
 
+  // The hashes of level tile (level, index) of the verified tree, as many as tileWidth gives
+  // it, each verified into the root: the right-edge partial tile through verifyEdge, a full
+  // tile against the hash above it, down from the lowest tile already verified as
+  // verifyDataTile does. The view lasts until the next call of this verifier. Fails as
+  // verifyDataTile does, or with "tile/L/N: not in the tree of SIZE entries".
+  [[nodiscard]] Result<std::span<const Hash>> verifiedLevelTile(unsigned level,
+                                                                std::uint64_t index);
+
  private:
   // A verified full tile at one level, or none.
   struct HeldTile {
@@ -66,6 +74,10 @@ class TileVerifier {
   // The width hashes of tile (level, index) from the source, its size checked.
   [[nodiscard]] Result<std::vector<Hash>> fetchTile(unsigned level, std::uint64_t index,
                                                     unsigned width);
+  // Holds, verified, the full tiles from level up to the lowest verified tile above them whose
+  // hashes cover position of level. Fails with a tile's fetch or mismatch, or with an empty
+  // text when position is past the tree's hashes at level.
+  [[nodiscard]] Check reachHash(unsigned level, std::uint64_t position);
   // Hash position of level, where a verified tile holds it (an edge tile or the held one);
   // nothing otherwise.
   [[nodiscard]] const Hash* verifiedHash(unsigned level, std::uint64_t position) const;
@@ -76,7 +88,7 @@ class TileVerifier {
   bool edgeVerified_ = false;
   // Per level, the right-edge partial tile's hashes; empty where the level has none.
   std::array<std::vector<Hash>, kTileLevels> edge_;
-  // Per level from 1 up, the full tile verified last.
+  // Per level, the full tile verified last (level 0 only for verifiedLevelTile).
   std::array<HeldTile, kTileLevels> held_;
 };
 

@@ -12,7 +12,8 @@
 # entries list, and certlist lists it. A log that grew past its checkpoint gathers where the
 # partial tiles whose full tiles exist are no longer served, and against a checkpoint saved
 # earlier. A data tile or a level-1 tile with one octet changed, a missing or short data tile,
-# a pre_certificate that does not bind, another log's key and a range beyond the tree are
+# a pre_certificate that does not bind, an entry whose certificate field holds two
+# certificates, another log's key and a range beyond the tree are
 # refused with status 1, the message naming the tile, the entry or the size, and FILE as it was.
 # A get-entries response gathers as an input file.
 set -euo pipefail
@@ -96,6 +97,8 @@ make_log grown --entries 66048 --checkpoint-size 65900 --key rsa --old-checkpoin
 # other: a log of its own key; unbound: entry 300's pre_certificate does not bind.
 make_log other --entries 10
 make_log unbound --entries 600 --unbound-precert 300
+# doubled: entry 400's certificate field holds its certificate twice, hashed so.
+make_log doubled --entries 600 --doubled-certificate 400
 
 # damage NAME FILE COMMAND...: served/NAME/log, a copy of main's log (linked, but FILE copied)
 # whose FILE COMMAND then changes.
@@ -217,6 +220,7 @@ refusals=(
   "data tile cut short|$url/short-data/log/|main||tile/data/050"
   "data tile missing|$url/missing-data/log/|main||tile/data/050"
   "pre_certificate that does not bind|$url/unbound/log/|unbound||entry 300"
+  "two certificates in one entry|$url/doubled/log/|doubled||entry 400: the certificate is not exactly one DER SEQUENCE"
   "another log's key|$url/main/log/|other||checkpoint"
   "saved checkpoint under another log's key|$url/main/log/|main|--ct-checkpoint served/grown/checkpoint-65800|checkpoint"
   "range beyond the tree|$url/main/log/|main|--entries 69990-70000|70000"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,15 @@ struct CommandRow {
 
 void PrintTo(const CommandRow& row, std::ostream* out) {
   for (const std::string& argument : row.arguments) *out << "[" << argument << "]";
+}
+
+// A --ct-log input that follows the log: key K, --ct-since since, --ct-save-checkpoint save.
+GatherInput following(const std::string& log, std::optional<std::string> since,
+                      std::optional<std::string> save) {
+  GatherInput input{Kind::kCtLog, log, "K"};
+  input.sinceFile = std::move(since);
+  input.saveCheckpointFile = std::move(save);
+  return input;
 }
 
 class GatherCommandTest : public ::testing::TestWithParam<CommandRow> {};
@@ -119,7 +129,63 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {},
                    false,
-                   "--ct-checkpoint needs a FILE"}));
+                   "--ct-checkpoint needs a FILE"},
+        // Following a log: the saved checkpoint read and written, one FILE or two, each
+        // belonging to the --ct-log before it.
+        CommandRow{{"--ct-log", "u", "--ct-key", "K", "--ct-since", "cp", "--ct-save-checkpoint",
+                    "cp", "--ct-log", "v", "--ct-save-checkpoint", "first", "--ct-key", "K"},
+                   "cert.der",
+                   {following("u", "cp", "cp"), following("v", std::nullopt, "first")},
+                   false,
+                   ""},
+        CommandRow{{"--ct-since", "cp", "--ct-log", "u", "--ct-key", "K"},
+                   "",
+                   {},
+                   false,
+                   "--ct-since belongs to a --ct-log before it"},
+        CommandRow{{"a.pem", "--ct-save-checkpoint", "cp"},
+                   "",
+                   {},
+                   false,
+                   "--ct-save-checkpoint belongs to a --ct-log before it"},
+        CommandRow{{"--ct-log", "u", "--ct-key", "K", "--ct-since", "a", "--ct-since", "b"},
+                   "",
+                   {},
+                   false,
+                   "--ct-since given twice for --ct-log u"},
+        // The entries after the saved checkpoint are the range: no other may be given.
+        CommandRow{{"--ct-log", "u", "--ct-key", "K", "--entries", "0-9", "--ct-since", "cp"},
+                   "",
+                   {},
+                   false,
+                   "--ct-since and --entries both given for --ct-log u"},
+        CommandRow{{"--ct-log", "u", "--ct-key", "K", "--ct-since"},
+                   "",
+                   {},
+                   false,
+                   "--ct-since needs a FILE"},
+        CommandRow{{"--ct-log", "u", "--ct-key", "K", "--ct-save-checkpoint", ""},
+                   "",
+                   {},
+                   false,
+                   "an empty path"}));
+
+// --ct-entries is the run's, wherever it stands; once.
+TEST(GatherCommand, ReadsTheEntriesFileOnce) {
+  const std::vector<std::string> once = {"a.pem", "--ct-entries", "e.tsv", "b.pem"};
+  const auto command = parseGatherCommand(once);
+  ASSERT_TRUE(command.ok()) << command.failure().text;
+  EXPECT_EQ(command.value().entriesFile, "e.tsv");
+  EXPECT_EQ(command.value().inputs.size(), 2u);
+  const std::vector<std::string> twice = {"a.pem", "--ct-entries", "e", "--ct-entries", "f"};
+  const auto refused = parseGatherCommand(twice);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.failure().text, "--ct-entries given twice");
+  const std::vector<std::string> missing = {"a.pem", "--ct-entries"};
+  const auto without = parseGatherCommand(missing);
+  ASSERT_FALSE(without.ok());
+  EXPECT_EQ(without.failure().text, "--ct-entries needs a FILE");
+}
 
 }  // namespace
 }  // namespace certlist

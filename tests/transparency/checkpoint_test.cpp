@@ -112,18 +112,30 @@ TEST(Checkpoint, ReadsTheNoteText) {
   const std::string badSignature = "checkpoint: the log's signature does not verify";
   const std::string badSize = "checkpoint: the tree size is not a decimal number below 2^64";
   const std::string badHash = "checkpoint: the root hash is not base64 of 32 octets";
+  const std::string extensions =
+      "checkpoint: extension lines after the root hash, which a static-ct-api checkpoint has none "
+      "of";
   const std::vector<NoteRow> rows = {
-      // Extension lines are passed over: the signature does not cover them.
-      {"an extension line", replaced(note, hash + "\n", hash + "\nextension\n"), ""},
-      {"two extension lines", replaced(note, hash + "\n", hash + "\nx\n\u2014 y\n"), ""},
+      // Extension lines are refused: a static-ct-api checkpoint has none.
+      {"an extension line", replaced(note, hash + "\n", hash + "\nextension\n"), extensions},
+      {"two extension lines", replaced(note, hash + "\n", hash + "\nx\n\u2014 y\n"), extensions},
       // What the signature covers.
       {"another tree size", replaced(note, "\n70000\n", "\n70001\n"), badSignature},
       {"another root hash", replaced(note, "plrAY", "plrAZ"), badSignature},
       {"another origin", replaced(note, "log.example/2025h1\n", "log.example/2025h2\n"),
        "checkpoint: no signature by the log's key"},
-      // The tree size: decimal, no leading zero, at most 2^64 - 1.
+      // The tree size: decimal, no leading zero, at most 2^40 (leaf_index is a uint40), refused
+      // above that before the signature is looked at.
+      {"2^40", replaced(note, "\n70000\n", "\n1099511627776\n"), badSignature},
+      {"2^40 + 1", replaced(note, "\n70000\n", "\n1099511627777\n"),
+       "checkpoint: the tree size 1099511627777 is above 2^40, more entries than a static-ct-api "
+       "log holds"},
+      {"2^62", replaced(note, "\n70000\n", "\n4611686018427387904\n"),
+       "checkpoint: the tree size 4611686018427387904 is above 2^40, more entries than a "
+       "static-ct-api log holds"},
       {"the largest tree size", replaced(note, "\n70000\n", "\n18446744073709551615\n"),
-       badSignature},
+       "checkpoint: the tree size 18446744073709551615 is above 2^40, more entries than a "
+       "static-ct-api log holds"},
       {"2^64", replaced(note, "\n70000\n", "\n18446744073709551616\n"), badSize},
       {"a leading zero", replaced(note, "\n70000\n", "\n070000\n"), badSize},
       {"a sign", replaced(note, "\n70000\n", "\n+70000\n"), badSize},
