@@ -16,6 +16,7 @@ constexpr std::string_view kCheckpointKey = "checkpoint ";
 constexpr std::string_view kTreeKey = "tree ";
 constexpr std::string_view kEntriesKey = "entries ";
 constexpr std::string_view kShardTilesKey = "shard-tiles ";
+constexpr std::string_view kSinceKey = "since ";
 constexpr const char* kNotAPlan = "not a plan of a log's listing";
 
 bool takeLine(std::string_view& rest, std::string_view key, std::string_view& value) {
@@ -73,6 +74,11 @@ std::string logPlanText(const LogPlan& plan) {
   text += kShardTilesKey;
   text += std::to_string(plan.shardTiles);
   text += '\n';
+  if (plan.since) {
+    text += kSinceKey;
+    text += digestText(*plan.since);
+    text += '\n';
+  }
   return text;
 }
 
@@ -86,9 +92,12 @@ Result<LogPlan> parseLogPlan(std::string_view text) {
   std::string_view shardTiles;
   if (!takeLine(rest, kKeyKey, key) || !takeLine(rest, kCheckpointKey, checkpoint) ||
       !takeLine(rest, kTreeKey, tree) || !takeLine(rest, kEntriesKey, entries) ||
-      !takeLine(rest, kShardTilesKey, shardTiles) || !rest.empty()) {
+      !takeLine(rest, kShardTilesKey, shardTiles)) {
     return Failure(kNotAPlan);
   }
+  std::string_view since;
+  const bool follows = !rest.empty();
+  if (follows && (!takeLine(rest, kSinceKey, since) || !rest.empty())) return Failure(kNotAPlan);
   LogPlan plan;
   const auto logId = parseDigestText(key);
   const auto pinned = parseDigestText(checkpoint);
@@ -102,6 +111,10 @@ Result<LogPlan> parseLogPlan(std::string_view text) {
       plan.shardTiles == 0 || plan.shardTiles > kMostShardTiles ||
       logShardCount(plan) > kMostLogShards) {
     return Failure(kNotAPlan);
+  }
+  if (follows) {
+    plan.since = parseDigestText(since);
+    if (!plan.since) return Failure(kNotAPlan);
   }
   plan.logId = *logId;
   plan.checkpoint = *pinned;

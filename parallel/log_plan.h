@@ -33,12 +33,14 @@ inline constexpr std::uint64_t kMostLogShards = std::uint64_t{1} << 24;
 //   tree SIZE               (the pinned checkpoint's tree size)
 //   entries FIRST LAST      (the range listed)
 //   shard-tiles N           (data tiles to a shard)
+//   since SHA256            (SHA-256 of the saved checkpoint the range follows; only then)
 struct LogPlan {
   Sha256Digest logId{};
   Sha256Digest checkpoint{};
   std::uint64_t treeSize = 0;
   EntryRange entries;
   std::uint64_t shardTiles = 1;
+  std::optional<Sha256Digest> since;
   friend bool operator==(const LogPlan&, const LogPlan&) = default;
 };
 

@@ -7,8 +7,8 @@
 //
 //   certlist-shards to-list [--before-a-failure] [--bundle BUNDLE | --log] DIR RESULTS
 //   certlist-shards job VERSION NAME IDENTITY
-//   certlist-shards log-plan --ct-log URL --ct-key KEY [--entries FIRST-LAST]
-//                            [--shard-tiles N] [--verbose] DIR
+//   certlist-shards log-plan --ct-log URL --ct-key KEY [--entries FIRST-LAST | --ct-since FILE]
+//                            [--ct-save-checkpoint FILE] [--shard-tiles N] [--verbose] DIR
 //   certlist-shards log-job VERSION URL KEY NAME FIRST-LAST CHECKPOINT_SHA256
 //                           [--ct-patience DURATION]
 //   certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]
@@ -45,6 +45,8 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 // log-plan: the request is at fault; the runner shows its usage after the message.
 constexpr int kExitUsage = 2;
+// log-plan: the range is empty, the listing whole as it is (and the checkpoint saved).
+constexpr int kExitNothingToList = 3;
 constexpr std::string_view kProgram = "certlist-shards: ";
 // to-list and collect speak for the runner: their failures are the runner's own.
 constexpr std::string_view kRunner = "certlist-parallel: ";
@@ -52,8 +54,10 @@ constexpr std::string_view kVersion = CERTLIST_VERSION;
 constexpr const char* kUsage =
     "usage: certlist-shards to-list [--before-a-failure] [--bundle BUNDLE | --log] DIR RESULTS\n"
     "       certlist-shards job VERSION NAME IDENTITY\n"
-    "       certlist-shards log-plan --ct-log URL --ct-key KEY [--entries FIRST-LAST]\n"
-    "                                [--shard-tiles N] [--verbose] DIR\n"
+    "       certlist-shards log-plan --ct-log URL --ct-key KEY\n"
+    "                                [--entries FIRST-LAST | --ct-since FILE]\n"
+    "                                [--ct-save-checkpoint FILE] [--shard-tiles N] [--verbose]\n"
+    "                                DIR\n"
     "       certlist-shards log-job VERSION URL KEY NAME FIRST-LAST CHECKPOINT_SHA256\n"
     "                               [--ct-patience DURATION]\n"
     "       certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]\n"
@@ -183,6 +187,10 @@ std::string valueOf(std::span<const std::string> arguments, std::size_t& next,
   return arguments[++next];
 }
 
+std::string entriesText(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
+
 [[noreturn]] void usageFails(const std::string& text) {
   writeStandardError(std::string(kRunner) + text + "\n");
   endProcess(kExitUsage);
@@ -215,6 +223,10 @@ int logPlan(std::span<const std::string> arguments) {
                    std::to_string(kMostShardTiles) + ": " + arguments[next]);
       }
       request.shardTiles = tiles;
+    } else if (option == "--ct-since") {
+      request.sinceFile = valueOf(arguments, next, "log-plan");
+    } else if (option == "--ct-save-checkpoint") {
+      request.saveCheckpointFile = valueOf(arguments, next, "log-plan");
     } else if (option == "--verbose") {
       verbose = true;
     } else {
@@ -225,21 +237,43 @@ int logPlan(std::span<const std::string> arguments) {
   if (request.logUrl.empty() || request.key.empty()) {
     fail("log-plan: --ct-log and --ct-key are needed", true);
   }
+  if (request.sinceFile && request.entries) {
+    usageFails("--ct-since and --entries both given for --ct-log " + request.logUrl);
+  }
   const std::string& folder = arguments[next];
   auto pinned = pinLogListing(request, folder);
   if (!pinned.ok()) {
     if (pinned.failure().usage) usageFails(pinned.failure().text);
     runnerFails(pinned.failure().text);
   }
+  const PinnedLog& log = pinned.value();
+  const LogPlan& plan = log.plan;
+  if (log.empty) {
+    // As certlist-gather says it.
+    if (verbose) {
+      writeStandardError(std::string(kRunner) + request.logUrl + ": no new entries, a tree of " +
+                         entriesText(plan.treeSize) +
+                         (log.savedSize ? " as the saved checkpoint's" : "") + "\n");
+    }
+    return kExitNothingToList;
+  }
+  if (verbose && log.replaced) {
+    writeStandardError(std::string(kRunner) + folder +
+                       ": its plan was made from another saved checkpoint, by an earlier run: "
+                       "replaced by a new plan\n");
+  }
+  if (verbose && log.savedSize) {
+    writeStandardError(std::string(kRunner) + log.origin + ": its tree of " +
+                       entriesText(plan.treeSize) + " extends the saved checkpoint's of " +
+                       entriesText(*log.savedSize) + "\n");
+  }
   if (verbose) {
-    const LogPlan& plan = pinned.value().plan;
-    writeStandardError(std::string(kRunner) + pinned.value().origin + ": checkpoint of tree size " +
-                       std::to_string(plan.treeSize) +
-                       (pinned.value().resumed ? " pinned in " : " fetched and pinned in ") +
-                       folder + "/" + kPinnedCheckpointName +
-                       (pinned.value().resumed ? " by an earlier run" : "") + "; entries " +
-                       entryRangeText(plan.entries) + " in " + std::to_string(logShardCount(plan)) +
-                       " shards of up to " + std::to_string(plan.shardTiles) + " data tiles\n");
+    writeStandardError(
+        std::string(kRunner) + log.origin + ": checkpoint of tree size " +
+        std::to_string(plan.treeSize) + (log.resumed ? " pinned in " : " fetched and pinned in ") +
+        folder + "/" + kPinnedCheckpointName + (log.resumed ? " by an earlier run" : "") +
+        "; entries " + entryRangeText(plan.entries) + " in " + std::to_string(logShardCount(plan)) +
+        " shards of up to " + std::to_string(plan.shardTiles) + " data tiles\n");
   }
   return kExitDone;
 }

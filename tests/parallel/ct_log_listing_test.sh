@@ -350,11 +350,11 @@ expect_nothing_left
 case_done
 
 # A signed checkpoint of a hostile log: the log's key, the root of its 3,000 entries and a tree
-# size it has no tiles for, in a mirror folder. 2^62 entries are more shards than a run lists,
-# refused on the plan's arithmetic alone; 2^40 entries (2^24 shards) would be a plan, but the
-# tree's last entry, read before any shard is planned, is not there. Nothing is pinned.
+# size it has no tiles for, in a mirror folder. 2^62 entries are more than a checkpoint may
+# claim; 2^40 entries (2^24 shards) would be a plan, but the tree's right edge, verified before
+# any shard is planned, is not there. Nothing is pinned.
 claims=(
-  "4611686018427387904|CLAIMED: entries 0-4611686018427387903 make 70368744177664 shards of up to 256 data tiles, more than a run lists (16777216): ask for fewer entries (--entries) or more data tiles to a shard (--shard-tiles)"
+  "4611686018427387904|CLAIMED/checkpoint: checkpoint: the tree size 4611686018427387904 is above 2^40, more entries than a static-ct-api log holds"
   "1099511627776|*CLAIMED/tile/*"
 )
 for row in "${claims[@]}"; do

@@ -38,6 +38,21 @@ TEST(LogPlanTest, ReadsWhatItWrites) {
   EXPECT_EQ(parsed.value(), written);
 }
 
+// A plan that follows a saved checkpoint names it last; the plan of an earlier run's checkpoint
+// differs from this run's only there.
+TEST(LogPlanTest, ReadsWhatItWritesOfASavedCheckpoint) {
+  LogPlan written = plan(2900, 3499, 1, 3500);
+  written.since = *parseDigestText(std::string(64, 'b'));
+  const std::string text = logPlanText(written);
+  EXPECT_EQ(text, planText("3500", "2900 3499", "1") + "since " + std::string(64, 'b') + "\n");
+  const auto parsed = parseLogPlan(text);
+  ASSERT_TRUE(parsed.ok()) << text;
+  EXPECT_EQ(parsed.value(), written);
+  LogPlan earlier = written;
+  earlier.since = *parseDigestText(std::string(64, 'c'));
+  EXPECT_NE(earlier, written);
+}
+
 // A plan cut short, written otherwise, or out of its bounds is none: the run refuses the folder.
 TEST(LogPlanTest, RefusesAnythingElse) {
   const std::string whole = planText("70000", "300 1800", "2");
@@ -63,6 +78,11 @@ TEST(LogPlanTest, RefusesAnythingElse) {
   texts.push_back(planText("70000", "300 1800", "2", "A" + std::string(63, 'a')));
   texts.push_back(planText("70000", "300 1800", "2", std::string(63, 'a')));
   texts.push_back(planText("70000", "300 1800", "2", std::string(65, 'a')));
+  // The saved checkpoint: one line, a digest, nothing after it.
+  texts.push_back(planText("70000", "300 1800", "2") + "since " + std::string(63, 'b') + "\n");
+  texts.push_back(planText("70000", "300 1800", "2") + "since " + std::string(64, 'b'));
+  texts.push_back(planText("70000", "300 1800", "2") + "since " + std::string(64, 'b') + "\n\n");
+  texts.push_back(planText("70000", "300 1800", "2") + "after " + std::string(64, 'b') + "\n");
   for (const std::string& text : texts) {
     const auto parsed = parseLogPlan(text);
     ASSERT_FALSE(parsed.ok()) << text;
