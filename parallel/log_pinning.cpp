@@ -82,10 +82,11 @@ Check writeOctets(const std::string& path, Bytes octets) {
   return file.value().commit();
 }
 
-Check writeCheckpointTo(const std::string& file, Bytes note) {
+// Writes octets to file as certlist-gather writes its output.
+Check writeWhole(const std::string& file, Bytes octets) {
   auto output = GatherOutput::open(file);
   if (!output.ok()) return std::move(output.failure());
-  if (Check written = output.value().append(note); !written.ok()) {
+  if (Check written = output.value().append(octets); !written.ok()) {
     output.value().discard();
     return written;
   }
@@ -199,8 +200,13 @@ Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
     // folder's earlier plan stays, for the run that follows from its own saved checkpoint.
     pinned.empty = true;
     pinned.plan.treeSize = tree.treeSize;
+    if (request.entriesFile) {
+      if (Check written = writeWhole(*request.entriesFile, {}); !written.ok()) {
+        return runFailure(written.failure().text);
+      }
+    }
     if (request.saveCheckpointFile) {
-      if (Check written = writeCheckpointTo(*request.saveCheckpointFile, verified.value().note);
+      if (Check written = writeWhole(*request.saveCheckpointFile, verified.value().note);
           !written.ok()) {
         return runFailure(written.failure().text);
       }
@@ -239,7 +245,7 @@ Check savePinnedCheckpoint(const std::string& folder, const std::string& file) {
   if (sha256(pinned.value().bytes()) != plan.value().checkpoint) {
     return Failure(pinnedPath + kNotPinned);
   }
-  return writeCheckpointTo(file, pinned.value().bytes());
+  return writeWhole(file, pinned.value().bytes());
 }
 
 }  // namespace certlist

@@ -24,6 +24,7 @@ struct LogListingRequest {
   std::uint64_t shardTiles = kDefaultShardTiles;
   std::optional<std::string> sinceFile;           // list the entries after this saved checkpoint
   std::optional<std::string> saveCheckpointFile;  // written here at once when nothing is listed
+  std::optional<std::string> entriesFile;         // written empty when nothing is listed
 };
 
 // Why a listing could not be planned; usage when the request itself is at fault (a key that is
@@ -59,7 +60,8 @@ struct PinnedLog {
 // after its tree. A plan in folder made from the same saved checkpoint is resumed; one made from
 // another was an earlier run's and is replaced (its verdicts removed). With sinceFile or
 // saveCheckpointFile, an empty range (no new entries, an empty tree) is no failure: nothing is
-// planned, folder stays as it was, and the checkpoint is written to saveCheckpointFile at once.
+// planned, folder stays as it was, entriesFile is written empty and the checkpoint is written
+// to saveCheckpointFile at once.
 //
 // Fails with the key's, the checkpoint's or the saved checkpoint's own failure,
 // checkLogExtends's, checkRangeInTree's for a range beyond the tree, "URL: no certificate" for an

@@ -8,11 +8,12 @@
 //   certlist-shards to-list [--before-a-failure] [--bundle BUNDLE | --log] DIR RESULTS
 //   certlist-shards job VERSION NAME IDENTITY
 //   certlist-shards log-plan --ct-log URL --ct-key KEY [--entries FIRST-LAST | --ct-since FILE]
-//                            [--ct-save-checkpoint FILE] [--shard-tiles N] [--verbose] DIR
+//                            [--ct-save-checkpoint FILE] [--ct-entries FILE] [--shard-tiles N]
+//                            [--verbose] DIR
 //   certlist-shards log-job VERSION URL KEY NAME FIRST-LAST CHECKPOINT_SHA256
 //                           [--ct-patience DURATION]
 //   certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]
-//                           [--job-messages FILE] [--log] DIR RESULTS
+//                           [--job-messages FILE] [--log [--ct-entries FILE]] DIR RESULTS
 //   certlist-shards save-checkpoint DIR FILE
 //   certlist-shards --version
 
@@ -56,12 +57,12 @@ constexpr const char* kUsage =
     "       certlist-shards job VERSION NAME IDENTITY\n"
     "       certlist-shards log-plan --ct-log URL --ct-key KEY\n"
     "                                [--entries FIRST-LAST | --ct-since FILE]\n"
-    "                                [--ct-save-checkpoint FILE] [--shard-tiles N] [--verbose]\n"
-    "                                DIR\n"
+    "                                [--ct-save-checkpoint FILE] [--ct-entries FILE]\n"
+    "                                [--shard-tiles N] [--verbose] DIR\n"
     "       certlist-shards log-job VERSION URL KEY NAME FIRST-LAST CHECKPOINT_SHA256\n"
     "                               [--ct-patience DURATION]\n"
     "       certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]\n"
-    "                               [--job-messages FILE] [--log] DIR RESULTS\n"
+    "                               [--job-messages FILE] [--log [--ct-entries FILE]] DIR RESULTS\n"
     "       certlist-shards save-checkpoint DIR FILE\n"
     "       certlist-shards --version\n";
 // Set by certlist-parallel for the jobs that run on this machine only: they read the shards
@@ -227,6 +228,8 @@ int logPlan(std::span<const std::string> arguments) {
       request.sinceFile = valueOf(arguments, next, "log-plan");
     } else if (option == "--ct-save-checkpoint") {
       request.saveCheckpointFile = valueOf(arguments, next, "log-plan");
+    } else if (option == "--ct-entries") {
+      request.entriesFile = valueOf(arguments, next, "log-plan");
     } else if (option == "--verbose") {
       verbose = true;
     } else {
@@ -325,6 +328,8 @@ int collect(std::span<const std::string> arguments) {
       records.jobMessages = arguments[++next];
     } else if (arguments[next] == "--log") {
       log = true;
+    } else if (arguments[next] == "--ct-entries" && next + 1 < arguments.size()) {
+      records.ctEntries = arguments[++next];
     } else {
       fail("collect: unknown option or missing value: " + arguments[next], true);
     }

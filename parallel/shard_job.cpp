@@ -68,9 +68,10 @@ Check writeVerdict(const std::string& runFolder, const ShardVerdict& verdict) {
   return replaceWithText(path, path + kPartialSuffix, verdictText(verdict), Replacement::kAtomic);
 }
 
-// Lists the shard in places.shardFolder, its verdict tied to shard.
+// Lists the shard in places.shardFolder, its verdict tied to shard; kept, when not empty, is a
+// file of the shard folder moved into the run folder before the verdict is written.
 int listShard(const std::string& program, const JobPlaces& places, const std::string& name,
-              const std::string& shard, std::string& messages) {
+              const std::string& shard, std::string& messages, const std::string& kept = {}) {
   if (Check removed = removeFolderTree(places.runFolder); !removed.ok()) {
     return ownFailure(messages, name, removed.failure().text, kJobOwnFailure);
   }
@@ -109,6 +110,12 @@ int listShard(const std::string& program, const JobPlaces& places, const std::st
     return ownFailure(messages, name, "read " + listingPath + ": cannot be read back",
                       kJobOwnFailure);
   }
+  if (!kept.empty()) {
+    if (Check moved = renameEntry(places.shardFolder + "/" + kept, places.runFolder + "/" + kept);
+        !moved.ok()) {
+      return ownFailure(messages, name, moved.failure().text, kJobOwnFailure);
+    }
+  }
   const ShardVerdict verdict{end.code, shard, *listing, HeldFile{report.size(), sha256(report)}};
   if (Check written = writeVerdict(places.runFolder, verdict); !written.ok()) {
     return ownFailure(messages, name, written.failure().text, kJobOwnFailure);
@@ -131,7 +138,9 @@ int gatherShard(const std::string& gatherer, const JobPlaces& places, const std:
   if (!shard.patience.empty()) {
     arguments.insert(arguments.end(), {"--ct-patience", shard.patience});
   }
-  arguments.insert(arguments.end(), {"-o", places.shardFolder + "/" + kShardFile});
+  // Where each certificate came from, kept beside the verdict for a run's --ct-entries.
+  arguments.insert(arguments.end(), {"--ct-entries", places.shardFolder + "/" + kEntriesFile, "-o",
+                                     places.shardFolder + "/" + kShardFile});
   auto gather = ChildProcess::start(gatherer, ".", places.shardFolder + "/" + kGatherOutput,
                                     reportPath, arguments);
   if (!gather.ok()) return ownFailure(messages, name, gather.failure().text, kJobOwnFailure);
@@ -189,8 +198,9 @@ int runLogShardJob(const std::string& gatherer, const std::string& program, cons
   }
   int status = gatherShard(gatherer, places, name, shard, messages);
   if (status == kJobListed) {
-    status = listShard(program, places, name,
-                       logShardIdentity(shard.entries, shard.checkpointDigest), messages);
+    status =
+        listShard(program, places, name, logShardIdentity(shard.entries, shard.checkpointDigest),
+                  messages, kEntriesFile);
   }
   // Only the verdict stays: the certificates are fetched again where the shard is listed again.
   (void)removeFolderTree(places.shardFolder);

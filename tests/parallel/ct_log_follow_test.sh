@@ -4,12 +4,13 @@
 # HTTP server from a folder that changes between runs, listed in shards of one data tile by jobs
 # on this machine. The log grows from 1,000 entries to 2,000 and 2,900: the first run lists it
 # whole and saves its checkpoint, the next ones list exactly the new entries (the outcome of one
-# certlist run over what certlist-gather gathers of them) and move the saved checkpoint on, and
-# a run with nothing new lists nothing, status 0, the checkpoint saved. With --keep-shards, the
+# certlist run over what certlist-gather gathers of them) and move the saved checkpoint on, with
+# --ct-entries the lines certlist-gather writes for them, and a run with nothing new lists
+# nothing, status 0, the checkpoint saved, the entries file empty. With --keep-shards, the
 # same command again resumes its plan without a request to the log, and a plan made from an
 # earlier saved checkpoint is replaced (--verbose says so). A rollback, a tree of the saved size
 # with another root and a data tile of the new entries missing are refused with status 1,
-# nothing listed and the saved checkpoint as it was.
+# nothing listed, the saved checkpoint and the entries file as they were.
 #
 #   tests/parallel/ct_log_follow_test.sh BUILD_DIR MAKE_CT_LOG
 set -euo pipefail
@@ -110,10 +111,17 @@ list_log got --ct-save-checkpoint saved
 expect_listed "first run, the whole log" whole-1000 got
 expect_saved "first run" at-1000
 
+# --ct-entries: the lines certlist-gather writes for the same entries, numbered in the whole
+# listing across the shards.
 serve 2000
-list_log got --ct-since saved --ct-save-checkpoint saved
+"$build/certlist-gather" --ct-log "$url" --ct-key "$key" --entries 1000-1999 \
+  --ct-entries gathered.tsv -o gathered.der || give_up "certlist-gather --ct-entries failed"
+list_log got --ct-since saved --ct-save-checkpoint saved --ct-entries entries.tsv
 expect_listed "grown to 2,000" new-1000-1999 got
 expect_saved "grown to 2,000" at-2000
+checks=$((checks + 1))
+cmp -s gathered.tsv entries.tsv ||
+  fail "--ct-entries: $(head -n 2 entries.tsv | tr '\t\n' ' |'), not certlist-gather's $(head -n 2 gathered.tsv | tr '\t\n' ' |')"
 
 # Kept shards: the plan made from at-2000 is resumed by the same command, without a request to
 # the log; a later run from another saved checkpoint replaces it.
@@ -142,10 +150,12 @@ grep -q 'entries 2900-3499 in 3 shards' got.err ||
 expect_saved "grown to 3,500" logs/3500/log/checkpoint
 
 # Nothing new: nothing listed, status 0, the checkpoint saved again, and --verbose says so.
-list_log got --ct-since saved --ct-save-checkpoint saved --verbose
+list_log got --ct-since saved --ct-save-checkpoint saved --verbose --ct-entries entries.tsv
 checks=$((checks + 1))
 [[ $(cat got.status) == 0 && ! -s got.out ]] ||
   fail "nothing new: status $(cat got.status), $(wc -c <got.out) octets listed"
+checks=$((checks + 1))
+[[ -e entries.tsv && ! -s entries.tsv ]] || fail "nothing new: --ct-entries not written empty"
 grep -qF "certlist-parallel: $url: no new entries, a tree of 3500 entries as the saved checkpoint's" got.err ||
   fail "nothing new: --verbose says $(cat got.err)"
 expect_saved "nothing new" logs/3500/log/checkpoint
@@ -169,7 +179,9 @@ for row in "${refusals[@]}"; do
   read -ra more <<<"$more"
   serve "$log"
   cp logs/1000/log/checkpoint saved
-  list_log got --ct-since "$since" --ct-save-checkpoint saved --retries 0 "${more[@]}"
+  cp gathered.tsv entries.tsv
+  list_log got --ct-since "$since" --ct-save-checkpoint saved --ct-entries entries.tsv \
+    --retries 0 "${more[@]}"
   checks=$((checks + 1))
   if [[ $(cat got.status) != 1 || -s got.out ]]; then
     fail "$label: status $(cat got.status), $(wc -c <got.out) octets listed"
@@ -177,6 +189,8 @@ for row in "${refusals[@]}"; do
     fail "$label: the message does not say $text: $(first_line got.err)"
   fi
   expect_saved "$label" at-1000
+  checks=$((checks + 1))
+  cmp -s entries.tsv gathered.tsv || fail "$label: the --ct-entries file changed"
 done
 
 finish "follow a CT log across shards"

@@ -333,7 +333,7 @@ run_remote "$tmp/unreachable/certlist-parallel" --ct-log "$url" --ct-key "$key" 
 expect_same "$case_label" "$tmp/whole" "$tmp/got"
 checks=$((checks + 1))
 # 3,000 entries in shards of 2 data tiles: 6 shards, the first gathered twice.
-[[ $(grep -c -- '--ct-patience 5s -o ' "$tmp/gather-arguments") == 7 ]] ||
+[[ $(grep -c -- '--ct-patience 5s ' "$tmp/gather-arguments") == 7 ]] ||
   fail "$case_label: the gatherer's arguments: $(tr '\n' '|' <"$tmp/gather-arguments")"
 expect_nothing_left
 case_done
@@ -384,6 +384,9 @@ refusals=(
   "--ct-patience 5s BUNDLE|--ct-patience belongs to --ct-log"
   "--ct-save-checkpoint SAVED BUNDLE|--ct-save-checkpoint belongs to --ct-log"
   "--ct-log URL --ct-key KEY --ct-save-checkpoint -|--ct-save-checkpoint: a file's name, not standard output: -"
+  "--ct-entries SAVED BUNDLE|--ct-entries belongs to --ct-log"
+  "--ct-log URL --ct-key KEY --ct-entries -|--ct-entries: a file's name, not standard output: -"
+  "--ct-log URL --ct-key KEY --ct-since SAVED --entries 0-9|--ct-since and --entries both given for --ct-log URL"
   "--ct-log URL --ct-key KEY --ct-patience soon|--ct-patience: not a duration (a number and s, m or h): soon"
   "--ct-log URL --ct-key KEY BUNDLE|--ct-log lists a log: no BUNDLE or DIR besides it"
   "--ct-log URL --ct-key KEY --shard-size 1M|--shard-size applies to a BUNDLE; a log's shards are --shard-tiles"
