@@ -8,9 +8,14 @@
 #   certlist-gather  --ct-log over the whole log, verification included, to a file
 #   gather+certlist  certlist-gather, then certlist on what it wrote
 #   sharded          certlist-parallel --ct-log on JOBS cores (default: all), the same listing
+#   follow 1%        one step of following the log: --ct-since a checkpoint of the log one per
+#                    cent smaller (COUNT * 100 / 101 entries), the proof that the log extends it,
+#                    the new entries gathered and the checkpoint saved; its ratio to
+#                    certlist-gather, the whole log
 # Prints medians of wall time, peak RSS of the row's largest process (for sharded, the runner's
 # own: its jobs are separate processes) and the ratios to curl (fetching rows) and to
-# gather+certlist (sharded). Every listing must equal gather+certlist's octet for octet.
+# gather+certlist (sharded). Every listing must equal gather+certlist's octet for octet, and the
+# follow step's output the new entries'.
 #   bench/run-ct-log.sh [COUNT]   (default 1000000)
 # Environment: RUNS (default 3), JOBS, WORK (default build-bench/ct-log; a log of 1,000,000
 # entries takes about 1.5 GB), KEEP=1 keeps the log for a later run.
@@ -54,9 +59,12 @@ measure() {
 }
 
 log=$work/log-$count
-if [ ! -f "$log/key.b64" ]; then
+# The log as it was one per cent ago, for the follow row.
+old=$((count * 100 / 101))
+if [ ! -f "$log/key.b64" ] || [ ! -f "$log/checkpoint-$old" ]; then
   start=$EPOCHREALTIME
-  "$build/bench/make_ct_log" "$log" --entries "$count" >/dev/null
+  "$build/bench/make_ct_log" "$log" --entries "$count" --old-checkpoint "$old" \
+    --slice "$old-$((count - 1))" >/dev/null
   awk -v a="$start" -v b="$EPOCHREALTIME" -v n="$count" \
     'BEGIN { printf "made a log of %d entries in %.1f s\n", n, b - a }'
 fi
@@ -95,9 +103,14 @@ for ((run = 0; run < runs; run++)); do
   measure sharded sh -c '"$1" --jobs "$2" --ct-log "$3" --ct-key "$4" >"$5"' - "$runner" "$jobs" \
     "$url" "$key" "$work/out.sharded"
   cmp -s "$work/out.sharded" "$work/out.listing" || { echo "the sharded listing differs" >&2; exit 1; }
+  cp "$log/checkpoint-$old" "$work/out.since"
+  measure "follow 1%" "$gather" --ct-log "$url" --ct-key "$key" --ct-since "$work/out.since" \
+    --ct-save-checkpoint "$work/out.since" -o "$work/out.followed"
+  cmp -s "$work/out.followed" "$log/expected-$old-$((count - 1)).der" ||
+    { echo "the follow step's octets differ from the new entries'" >&2; exit 1; }
 done
 
-echo "$count entries, $tiles tiles fetched; median of $runs runs; load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$count entries, $tiles tiles fetched, follow from $old; median of $runs runs; load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-18s %9s %9s %8s\n' row "median s" "RSS MiB" ratio
 row() {
   awk -v name="$1" -v s="$(median <"$work/$1.seconds")" -v rss="$(median <"$work/$1.rss")" \
@@ -108,3 +121,4 @@ row curl curl
 row certlist-gather curl
 row gather+certlist curl
 row sharded gather+certlist
+row "follow 1%" certlist-gather

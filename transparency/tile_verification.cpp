@@ -141,9 +141,7 @@ Check TileVerifier::verifyDataTile(std::uint64_t index, std::span<const Hash> le
   }
 
   // The data tile's hash is position index at level 1.
-  if (const Check reached = reachHash(1, index); !reached.ok()) {
-    return reached.failure().text.empty() ? notInTree(path, treeSize_) : reached;
-  }
+  if (const Check reached = reachHash(1, index, path); !reached.ok()) return reached;
   if (perfectSubtreeHash(leafHashes) != *verifiedHash(1, index)) {
     const std::uint64_t tileIndex = index >> kTileHeight;
     return Failure(path + std::string(kEntriesNotHashOf) + std::to_string(index % kFullTileWidth) +
@@ -152,7 +150,7 @@ Check TileVerifier::verifyDataTile(std::uint64_t index, std::span<const Hash> le
   return {};
 }
 
-Check TileVerifier::reachHash(unsigned level, std::uint64_t position) {
+Check TileVerifier::reachHash(unsigned level, std::uint64_t position, const std::string& forPath) {
   // The node above position at a higher level L is position >> 8(L-level). A full tile's hashes
   // always have a hash above them, and the topmost level (fewer than 256 hashes) is an edge
   // tile, so a verified tile is found by level 7 at the latest for a position in the tree.
@@ -161,7 +159,7 @@ Check TileVerifier::reachHash(unsigned level, std::uint64_t position) {
   };
   unsigned verifiedLevel = level;
   while (verifiedHash(verifiedLevel, positionAt(verifiedLevel)) == nullptr) {
-    if (++verifiedLevel == kTileLevels) return Failure(std::string());
+    if (++verifiedLevel == kTileLevels) return notInTree(forPath, treeSize_);
   }
   // Down from there, each full tile verified against the hash above it before it is held.
   for (unsigned at = verifiedLevel; at-- > level;) {
@@ -188,7 +186,8 @@ Result<std::span<const Hash>> TileVerifier::verifiedLevelTile(unsigned level, st
   }
   if (auto edge = verifyEdge(); !edge.ok()) return std::move(edge.failure());
   if (width < kFullTileWidth) return std::span<const Hash>(edge_[level]);
-  if (const Check reached = reachHash(level, index << kTileHeight); !reached.ok()) {
+  if (const Check reached = reachHash(level, index << kTileHeight, tilePath(level, index, width));
+      !reached.ok()) {
     return std::move(reached.failure());
   }
   return std::span<const Hash>(held_[level].hashes);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "basics/result.h"
@@ -75,9 +76,9 @@ class TileVerifier {
   [[nodiscard]] Result<std::vector<Hash>> fetchTile(unsigned level, std::uint64_t index,
                                                     unsigned width);
   // Holds, verified, the full tiles from level up to the lowest verified tile above them whose
-  // hashes cover position of level. Fails with a tile's fetch or mismatch, or with an empty
-  // text when position is past the tree's hashes at level.
-  [[nodiscard]] Check reachHash(unsigned level, std::uint64_t position);
+  // hashes cover position of level. Fails with a tile's fetch or mismatch, or with
+  // "FORPATH: not in the tree of SIZE entries" when position is past the tree's hashes at level.
+  [[nodiscard]] Check reachHash(unsigned level, std::uint64_t position, const std::string& forPath);
   // Hash position of level, where a verified tile holds it (an edge tile or the held one);
   // nothing otherwise.
   [[nodiscard]] const Hash* verifiedHash(unsigned level, std::uint64_t position) const;
