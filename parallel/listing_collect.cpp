@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "gathering/gather_output.h"
 #include "parallel/job_log.h"
 #include "parallel/report_position.h"
 #include "parallel/shard_job.h"
@@ -82,6 +83,8 @@ std::string tryText(const JobTry& attempt) {
       return "certlist-shards on " + machine + " is of another version than this one's";
     case kJobGatherRefused:
       return "certlist-gather did not gather its entries on " + machine;
+    case kJobLogUnreachable:
+      return "certlist-gather could not read the log within its patience on " + machine;
     case kJobOwnFailure:
     case kJobCertlistNotListed:
       return "its job on " + machine + " failed";
@@ -161,6 +164,40 @@ int writeListings(const ShardPlan& plan, const RunRecords& records) {
   return kRunListed;
 }
 
+// The shards' entries files, one after another, into output: each line's number (the first
+// field, counted in its shard from 0) counted in the whole listing instead.
+Check joinEntries(const ShardPlan& plan, const RunRecords& records, GatherOutput& output) {
+  std::uint64_t number = 0;
+  for (std::uint64_t index = 0; index < shardCount(plan); ++index) {
+    const std::string path = runFolderOf(records.results, shardName(index)) + "/" + kEntriesFile;
+    auto text = readFileText(path);
+    if (!text.ok()) {
+      return Failure(shardLabel(plan, index) + ": its entries file cannot be read (" +
+                     text.failure().text + "): remove its verdict and run again");
+    }
+    std::string lines;
+    const std::string& said = text.value();
+    for (std::size_t at = 0; at < said.size();) {
+      std::size_t end = said.find('\n', at);
+      if (end == std::string::npos) end = said.size();
+      const std::size_t tab = said.find('\t', at);
+      if (tab == std::string::npos || tab > end) {
+        return Failure(path + ": not a line of --ct-entries at octet " + std::to_string(at));
+      }
+      lines += std::to_string(number++);
+      lines.append(said, tab, end - tab);
+      lines += '\n';
+      at = end + 1;
+    }
+    if (Check written =
+            output.append(Bytes(reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size()));
+        !written.ok()) {
+      return written;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 int collectListing(const ShardPlan& plan, const RunRecords& records) {
@@ -196,8 +233,26 @@ int collectListing(const ShardPlan& plan, const RunRecords& records) {
       firstOffset += plan.manifest.shards[index].octets;
     }
   }
+  std::optional<GatherOutput> entries;
+  if (plan.log && !records.ctEntries.empty()) {
+    auto opened = GatherOutput::open(records.ctEntries);
+    if (!opened.ok()) return ownFailure(opened.failure().text);
+    entries.emplace(std::move(opened.value()));
+    if (Check joined = joinEntries(plan, records, *entries); !joined.ok()) {
+      entries->discard();
+      return ownFailure(joined.failure().text);
+    }
+  }
   warnOfMachinesNotReached(tries.notReached);
-  return writeListings(plan, records);
+  const int status = writeListings(plan, records);
+  if (entries) {
+    if (status != kRunListed) {
+      entries->discard();
+    } else if (Check committed = entries->commit(); !committed.ok()) {
+      return ownFailure(committed.failure().text);
+    }
+  }
+  return status;
 }
 
 }  // namespace certlist

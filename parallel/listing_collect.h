@@ -20,6 +20,7 @@ struct RunRecords {
   std::vector<EngineCall> calls;  // in the order they ran
   std::string machines;           // the --joblog of a command run once on every machine
   std::string jobMessages;        // what the jobs said of themselves (GNU parallel's output)
+  std::string ctEntries;          // a log's --ct-entries FILE, or empty
 };
 
 // The runner's exit statuses: certlist's two, and its own failure.
@@ -35,7 +36,11 @@ inline constexpr int kRunCertificateFailed = 2;
 // refusal among them (status 1). Otherwise the listings go to standard output in shard order
 // (status 0), after a warning for each machine that could not be reached. A failed write of the
 // listing is reported as certlist reports it ("panic: write standard output: REASON", status 2); a
-// reader that has gone is not a failure. Returns the exit status.
+// reader that has gone is not a failure. For a log, with ctEntries, the shards' entries files
+// make one file for the whole listing, each line's number counted in the whole listing; it is
+// made before the listing goes out and takes its name once the listing was written, the way
+// certlist-gather writes its output. A shard without its entries file fails the run (status 1)
+// before the listing goes out. Returns the exit status.
 int collectListing(const ShardPlan& plan, const RunRecords& records);
 
 }  // namespace certlist

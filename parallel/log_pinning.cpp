@@ -1,12 +1,15 @@
 #include "parallel/log_pinning.h"
 
+#include <optional>
 #include <utility>
 
+#include "gathering/gather_output.h"
 #include "platform/file_identity.h"
 #include "platform/folders.h"
 #include "platform/input_file.h"
 #include "platform/replacing_file.h"
 #include "platform/sha256.h"
+#include "transparency/log_files.h"
 #include "transparency/log_key.h"
 #include "transparency/log_reader.h"
 
@@ -21,6 +24,8 @@ constexpr const char* kNotAPlanFolder =
 constexpr const char* kAnotherLog =
     " holds the listing of another log (another key): remove it, or name another folder";
 constexpr const char* kNotPinned = " is not the checkpoint its plan pinned: remove the folder";
+// Where certlist-parallel holds the shards' verdicts, beside the plan.
+constexpr const char* kResultsName = "results";
 
 PinFailure usageFailure(std::string text) {
   return PinFailure{std::move(text), true};
@@ -30,26 +35,44 @@ PinFailure runFailure(std::string text) {
   return PinFailure{std::move(text), false};
 }
 
-// The range the request asks of a tree of treeSize entries. Fails as certlist-gather's
-// --entries does for a range beyond the tree.
-Result<EntryRange, PinFailure> rangeOf(const LogListingRequest& request, std::uint64_t treeSize) {
+// The saved checkpoint a run follows the log from, verified with the log's key.
+struct Saved {
+  Checkpoint checkpoint;
+  Sha256Digest digest{};
+};
+
+// The range the request asks of a tree of treeSize entries: the entries after the saved tree,
+// --entries, or the whole tree; none where it is empty and the request follows the log or saves
+// the checkpoint. Fails as certlist-gather's --entries does for a range beyond the tree.
+Result<std::optional<EntryRange>, PinFailure> rangeOf(const LogListingRequest& request,
+                                                      std::uint64_t treeSize,
+                                                      const std::optional<Saved>& saved) {
+  if (saved) {
+    if (saved->checkpoint.treeSize == treeSize) return std::optional<EntryRange>();
+    return std::optional<EntryRange>(EntryRange{saved->checkpoint.treeSize, treeSize - 1});
+  }
   if (!request.entries) {
     const std::optional<EntryRange> whole = wholeTree(treeSize);
-    if (!whole) return runFailure(request.logUrl + kEmptyTree);
-    return *whole;
+    if (!whole && !request.saveCheckpointFile) return runFailure(request.logUrl + kEmptyTree);
+    return whole;
   }
   if (Check inTree = checkRangeInTree(*request.entries, treeSize); !inTree.ok()) {
     return usageFailure(inTree.failure().text);
   }
-  return *request.entries;
+  return request.entries;
 }
 
+// The plan of range, which is not empty.
 Result<LogPlan, PinFailure> planOf(const LogListingRequest& request, const LogKey& key,
-                                   const VerifiedCheckpoint& verified) {
-  auto range = rangeOf(request, verified.checkpoint.treeSize);
-  if (!range.ok()) return std::move(range.failure());
-  return LogPlan{key.logId, sha256(verified.note), verified.checkpoint.treeSize, range.value(),
-                 request.shardTiles};
+                                   const VerifiedCheckpoint& verified, EntryRange range,
+                                   const std::optional<Saved>& saved) {
+  LogPlan plan{key.logId, sha256(verified.note), verified.checkpoint.treeSize,
+               range,     request.shardTiles,    std::nullopt};
+  if (saved) plan.since = saved->digest;
+  if (Check count = checkLogShardCount(plan); !count.ok()) {
+    return runFailure(request.logUrl + ": " + count.failure().text);
+  }
+  return plan;
 }
 
 Check writeOctets(const std::string& path, Bytes octets) {
@@ -59,29 +82,57 @@ Check writeOctets(const std::string& path, Bytes octets) {
   return file.value().commit();
 }
 
-// The plan held in folder, taken up again for request.
-Result<PinnedLog, PinFailure> resume(const LogListingRequest& request, const LogKey& key,
-                                     const std::string& folder, const std::string& planPath) {
+// Writes octets to file as certlist-gather writes its output.
+Check writeWhole(const std::string& file, Bytes octets) {
+  auto output = GatherOutput::open(file);
+  if (!output.ok()) return std::move(output.failure());
+  if (Check written = output.value().append(octets); !written.ok()) {
+    output.value().discard();
+    return written;
+  }
+  return output.value().commit();
+}
+
+Result<LogPlan, PinFailure> heldPlan(const LogKey& key, const std::string& folder,
+                                     const std::string& planPath) {
   auto text = readFileText(planPath);
   if (!text.ok()) return runFailure(text.failure().text);
   auto held = parseLogPlan(text.value());
   if (!held.ok()) return runFailure(planPath + ": " + held.failure().text);
   if (held.value().logId != key.logId) return runFailure(folder + kAnotherLog);
+  return held.value();
+}
+
+// The plan held in folder, taken up again for request.
+Result<PinnedLog, PinFailure> resume(const LogListingRequest& request, const LogKey& key,
+                                     const std::string& folder, const LogPlan& held,
+                                     const std::optional<Saved>& saved) {
   const std::string pinnedPath = folder + "/" + kPinnedCheckpointName;
   auto verified = readVerifiedCheckpoint(request.logUrl, key, pinnedPath);
   if (!verified.ok()) return runFailure(verified.failure().text);
-  if (sha256(verified.value().note) != held.value().checkpoint) {
+  if (sha256(verified.value().note) != held.checkpoint) {
     return runFailure(pinnedPath + kNotPinned);
   }
-  auto plan = planOf(request, key, verified.value());
-  if (!plan.ok()) return std::move(plan.failure());
-  if (plan.value() != held.value()) {
-    return runFailure(folder + " holds the listing of entries " +
-                      entryRangeText(held.value().entries) + " in shards of " +
-                      std::to_string(held.value().shardTiles) +
-                      " tiles: ask for the same, or remove it");
+  auto range = rangeOf(request, verified.value().checkpoint.treeSize, saved);
+  if (!range.ok()) return std::move(range.failure());
+  std::optional<LogPlan> plan;
+  if (range.value()) {
+    auto made = planOf(request, key, verified.value(), *range.value(), saved);
+    if (!made.ok()) return std::move(made.failure());
+    plan = made.value();
   }
-  return PinnedLog{std::move(plan.value()), verified.value().checkpoint.origin, true};
+  if (plan != held) {
+    return runFailure(folder + " holds the listing of entries " + entryRangeText(held.entries) +
+                      " in shards of " + std::to_string(held.shardTiles) + " tiles" +
+                      (held.since ? " after a saved checkpoint" : "") +
+                      ": ask for the same, or remove it");
+  }
+  PinnedLog pinned;
+  pinned.plan = std::move(*plan);
+  pinned.origin = verified.value().checkpoint.origin;
+  pinned.resumed = true;
+  if (saved) pinned.savedSize = saved->checkpoint.treeSize;
+  return pinned;
 }
 
 }  // namespace
@@ -90,31 +141,111 @@ Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
                                             const std::string& folder) {
   auto key = parseLogKey(request.key);
   if (!key.ok()) return usageFailure(key.failure().text);
-  const std::string planPath = folder + "/" + kLogPlanName;
-  if (fileIdentity(planPath).ok()) return resume(request, key.value(), folder, planPath);
-
-  auto created = createFolder(folder);
-  if (!created.ok()) return runFailure(created.failure().text);
-  if (created.value() == FolderCreation::kExisted) {
-    auto empty = folderIsEmpty(folder);
-    if (!empty.ok()) return runFailure(empty.failure().text);
-    if (!empty.value()) return runFailure(folder + kNotAPlanFolder);
+  auto files = LogFiles::open(request.logUrl, {});
+  if (!files.ok()) return runFailure(files.failure().text);
+  std::optional<Saved> saved;
+  if (request.sinceFile) {
+    auto read = readVerifiedCheckpoint(files.value(), key.value(), request.sinceFile);
+    if (!read.ok()) return runFailure(read.failure().text);
+    saved = Saved{read.value().checkpoint, sha256(read.value().note)};
   }
-  auto verified = readVerifiedCheckpoint(request.logUrl, key.value(), std::nullopt);
+
+  // A plan made from the same saved checkpoint is resumed; one made from another belongs to an
+  // earlier run of the loop and gives way to a new plan, its verdicts removed first, so that a
+  // run cut short meanwhile finds a plan of another checkpoint again.
+  const std::string planPath = folder + "/" + kLogPlanName;
+  bool replaces = false;
+  if (fileIdentity(planPath).ok()) {
+    auto held = heldPlan(key.value(), folder, planPath);
+    if (!held.ok()) return std::move(held.failure());
+    replaces = saved && held.value().since && *held.value().since != saved->digest;
+    if (!replaces) return resume(request, key.value(), folder, held.value(), saved);
+  } else {
+    auto created = createFolder(folder);
+    if (!created.ok()) return runFailure(created.failure().text);
+    if (created.value() == FolderCreation::kExisted) {
+      auto empty = folderIsEmpty(folder);
+      if (!empty.ok()) return runFailure(empty.failure().text);
+      if (!empty.value()) return runFailure(folder + kNotAPlanFolder);
+    }
+  }
+
+  auto verified = readVerifiedCheckpoint(files.value(), key.value(), std::nullopt);
   if (!verified.ok()) return runFailure(verified.failure().text);
-  auto plan = planOf(request, key.value(), verified.value());
-  if (!plan.ok()) return std::move(plan.failure());
+  const Checkpoint& tree = verified.value().checkpoint;
+  // Before anything is planned: the log now holds the saved tree as its first entries.
+  if (saved) {
+    if (Check extends = checkLogExtends(files.value(), tree, saved->checkpoint); !extends.ok()) {
+      return runFailure(extends.failure().text);
+    }
+  }
+  auto range = rangeOf(request, tree.treeSize, saved);
+  if (!range.ok()) return std::move(range.failure());
+  std::optional<LogPlan> plan;
+  if (range.value()) {
+    auto made = planOf(request, key.value(), verified.value(), *range.value(), saved);
+    if (!made.ok()) return std::move(made.failure());
+    plan = made.value();
+  }
+  // A signed size with no tiles behind it ends the run here, before a shard is planned for it.
+  if (Check edge = verifyLogEdge(files.value(), tree); !edge.ok()) {
+    return runFailure(edge.failure().text);
+  }
+
+  PinnedLog pinned;
+  pinned.origin = tree.origin;
+  if (saved) pinned.savedSize = saved->checkpoint.treeSize;
+  if (!plan) {
+    // Nothing to list: the listing is whole as it is, and the checkpoint saved at once. A
+    // folder's earlier plan stays, for the run that follows from its own saved checkpoint.
+    pinned.empty = true;
+    pinned.plan.treeSize = tree.treeSize;
+    if (request.entriesFile) {
+      if (Check written = writeWhole(*request.entriesFile, {}); !written.ok()) {
+        return runFailure(written.failure().text);
+      }
+    }
+    if (request.saveCheckpointFile) {
+      if (Check written = writeWhole(*request.saveCheckpointFile, verified.value().note);
+          !written.ok()) {
+        return runFailure(written.failure().text);
+      }
+    }
+    return pinned;
+  }
+  if (replaces) {
+    if (Check removed = removeFolderTree(folder + "/" + kResultsName); !removed.ok()) {
+      return runFailure(removed.failure().text);
+    }
+    pinned.replaced = true;
+  }
   // The checkpoint first, the plan last: a folder with a plan has its checkpoint.
   if (Check written = writeOctets(folder + "/" + kPinnedCheckpointName, verified.value().note);
       !written.ok()) {
     return runFailure(written.failure().text);
   }
-  if (Check written = replaceWithText(planPath, planPath + kPartialSuffix,
-                                      logPlanText(plan.value()), Replacement::kDurable);
+  if (Check written = replaceWithText(planPath, planPath + kPartialSuffix, logPlanText(*plan),
+                                      Replacement::kDurable);
       !written.ok()) {
     return runFailure(written.failure().text);
   }
-  return PinnedLog{std::move(plan.value()), verified.value().checkpoint.origin, false};
+  pinned.plan = std::move(*plan);
+  return pinned;
+}
+
+Check savePinnedCheckpoint(const std::string& folder, const std::string& file) {
+  const std::string planPath = folder + "/" + kLogPlanName;
+  auto text = readFileText(planPath);
+  if (!text.ok()) return std::move(text.failure());
+  auto plan = parseLogPlan(text.value());
+  if (!plan.ok()) return Failure(planPath + ": " + plan.failure().text);
+  const std::string pinnedPath = folder + "/" + kPinnedCheckpointName;
+  auto pinned = readWholeFile(pinnedPath.c_str());
+  if (!pinned.ok()) return std::move(pinned.failure());
+  if (sha256(pinned.value().bytes()) != plan.value().checkpoint) {
+    return Failure(pinnedPath + kNotPinned);
+  }
+  return writeWhole(file, pinned.value().bytes());
 }
 
 }  // namespace certlist

@@ -16,6 +16,7 @@ constexpr std::string_view kCheckpointKey = "checkpoint ";
 constexpr std::string_view kTreeKey = "tree ";
 constexpr std::string_view kEntriesKey = "entries ";
 constexpr std::string_view kShardTilesKey = "shard-tiles ";
+constexpr std::string_view kSinceKey = "since ";
 constexpr const char* kNotAPlan = "not a plan of a log's listing";
 
 bool takeLine(std::string_view& rest, std::string_view key, std::string_view& value) {
@@ -73,6 +74,11 @@ std::string logPlanText(const LogPlan& plan) {
   text += kShardTilesKey;
   text += std::to_string(plan.shardTiles);
   text += '\n';
+  if (plan.since) {
+    text += kSinceKey;
+    text += digestText(*plan.since);
+    text += '\n';
+  }
   return text;
 }
 
@@ -86,9 +92,12 @@ Result<LogPlan> parseLogPlan(std::string_view text) {
   std::string_view shardTiles;
   if (!takeLine(rest, kKeyKey, key) || !takeLine(rest, kCheckpointKey, checkpoint) ||
       !takeLine(rest, kTreeKey, tree) || !takeLine(rest, kEntriesKey, entries) ||
-      !takeLine(rest, kShardTilesKey, shardTiles) || !rest.empty()) {
+      !takeLine(rest, kShardTilesKey, shardTiles)) {
     return Failure(kNotAPlan);
   }
+  std::string_view since;
+  const bool follows = !rest.empty();
+  if (follows && (!takeLine(rest, kSinceKey, since) || !rest.empty())) return Failure(kNotAPlan);
   LogPlan plan;
   const auto logId = parseDigestText(key);
   const auto pinned = parseDigestText(checkpoint);
@@ -99,8 +108,13 @@ Result<LogPlan> parseLogPlan(std::string_view text) {
     return Failure(kNotAPlan);
   }
   if (plan.entries.first > plan.entries.last || plan.entries.last >= plan.treeSize ||
-      plan.shardTiles == 0 || plan.shardTiles > kMostShardTiles) {
+      plan.shardTiles == 0 || plan.shardTiles > kMostShardTiles ||
+      logShardCount(plan) > kMostLogShards) {
     return Failure(kNotAPlan);
+  }
+  if (follows) {
+    plan.since = parseDigestText(since);
+    if (!plan.since) return Failure(kNotAPlan);
   }
   plan.logId = *logId;
   plan.checkpoint = *pinned;
@@ -120,6 +134,16 @@ EntryRange logShardEntries(const LogPlan& plan, std::uint64_t index) {
   // start + span - 1 may lie past 2^64 - 1 where last is near it: compared as a distance.
   if (plan.entries.last - start >= span) shard.last = start + (span - 1);
   return shard;
+}
+
+Check checkLogShardCount(const LogPlan& plan) {
+  const std::uint64_t count = logShardCount(plan);
+  if (count <= kMostLogShards) return {};
+  return Failure("entries " + entryRangeText(plan.entries) + " make " + std::to_string(count) +
+                 " shards of up to " + std::to_string(plan.shardTiles) +
+                 " data tiles, more than a run lists (" + std::to_string(kMostLogShards) +
+                 "): ask for fewer entries (--entries) or more data tiles to a shard "
+                 "(--shard-tiles)");
 }
 
 std::string logShardIdentity(const EntryRange& entries, const Sha256Digest& checkpoint) {

@@ -20,6 +20,12 @@ inline constexpr const char* kPinnedCheckpointName = "checkpoint";
 // below 2^64.
 inline constexpr std::uint64_t kMostShardTiles = std::uint64_t{1} << 24;
 
+// At most 2^24 shards to a run: the largest tree a checkpoint may claim (2^40 entries, what
+// static-ct's 40-bit leaf_index addresses) in the default shards of 256 data tiles. Each shard
+// is a line of the run's shard list and job log and a job, so a plan of more would have the
+// run do work in proportion to a size the log claims rather than to what a run can list.
+inline constexpr std::uint64_t kMostLogShards = std::uint64_t{1} << 24;
+
 // What the folder's plan holds:
 //   certlist log plan 1
 //   key SHA256              (the log's ID: SHA-256 of the key's SubjectPublicKeyInfo)
@@ -27,20 +33,22 @@ inline constexpr std::uint64_t kMostShardTiles = std::uint64_t{1} << 24;
 //   tree SIZE               (the pinned checkpoint's tree size)
 //   entries FIRST LAST      (the range listed)
 //   shard-tiles N           (data tiles to a shard)
+//   since SHA256            (SHA-256 of the saved checkpoint the range follows; only then)
 struct LogPlan {
   Sha256Digest logId{};
   Sha256Digest checkpoint{};
   std::uint64_t treeSize = 0;
   EntryRange entries;
   std::uint64_t shardTiles = 1;
+  std::optional<Sha256Digest> since;
   friend bool operator==(const LogPlan&, const LogPlan&) = default;
 };
 
 [[nodiscard]] std::string logPlanText(const LogPlan& plan);
 
 // Reads a plan as logPlanText writes it, and nothing else: every line in its place, the range
-// inside the tree, 1 to kMostShardTiles tiles to a shard. Fails with "not a plan of a log's
-// listing".
+// inside the tree, 1 to kMostShardTiles tiles to a shard, at most kMostLogShards shards. Fails
+// with "not a plan of a log's listing".
 [[nodiscard]] Result<LogPlan> parseLogPlan(std::string_view text);
 
 // The plan's shards: shard k holds the entries of data tiles k0 + k to k0 + k + N - 1's span
@@ -48,6 +56,11 @@ struct LogPlan {
 // shard but the first and last fetches N whole data tiles and no tile is fetched by two shards.
 [[nodiscard]] std::uint64_t logShardCount(const LogPlan& plan);
 [[nodiscard]] EntryRange logShardEntries(const LogPlan& plan, std::uint64_t index);
+
+// The plan's shard count against kMostLogShards, computed without a shard made. Fails with
+// "entries FIRST-LAST make N shards of up to T data tiles, more than a run lists (16777216):
+// ask for fewer entries (--entries) or more data tiles to a shard (--shard-tiles)".
+[[nodiscard]] Check checkLogShardCount(const LogPlan& plan);
 
 // What a log shard's verdict names: "entries FIRST-LAST of checkpoint SHA256", tying it to the
 // entries and the checkpoint they were verified against.

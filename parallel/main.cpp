@@ -7,11 +7,14 @@
 //
 //   certlist-shards to-list [--before-a-failure] [--bundle BUNDLE | --log] DIR RESULTS
 //   certlist-shards job VERSION NAME IDENTITY
-//   certlist-shards log-plan --ct-log URL --ct-key KEY [--entries FIRST-LAST]
-//                            [--shard-tiles N] [--verbose] DIR
+//   certlist-shards log-plan --ct-log URL --ct-key KEY [--entries FIRST-LAST | --ct-since FILE]
+//                            [--ct-save-checkpoint FILE] [--ct-entries FILE] [--shard-tiles N]
+//                            [--verbose] DIR
 //   certlist-shards log-job VERSION URL KEY NAME FIRST-LAST CHECKPOINT_SHA256
+//                           [--ct-patience DURATION]
 //   certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]
-//                           [--job-messages FILE] [--log] DIR RESULTS
+//                           [--job-messages FILE] [--log [--ct-entries FILE]] DIR RESULTS
+//   certlist-shards save-checkpoint DIR FILE
 //   certlist-shards --version
 
 #include <cstdlib>
@@ -43,6 +46,8 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 // log-plan: the request is at fault; the runner shows its usage after the message.
 constexpr int kExitUsage = 2;
+// log-plan: the range is empty, the listing whole as it is (and the checkpoint saved).
+constexpr int kExitNothingToList = 3;
 constexpr std::string_view kProgram = "certlist-shards: ";
 // to-list and collect speak for the runner: their failures are the runner's own.
 constexpr std::string_view kRunner = "certlist-parallel: ";
@@ -50,16 +55,21 @@ constexpr std::string_view kVersion = CERTLIST_VERSION;
 constexpr const char* kUsage =
     "usage: certlist-shards to-list [--before-a-failure] [--bundle BUNDLE | --log] DIR RESULTS\n"
     "       certlist-shards job VERSION NAME IDENTITY\n"
-    "       certlist-shards log-plan --ct-log URL --ct-key KEY [--entries FIRST-LAST]\n"
+    "       certlist-shards log-plan --ct-log URL --ct-key KEY\n"
+    "                                [--entries FIRST-LAST | --ct-since FILE]\n"
+    "                                [--ct-save-checkpoint FILE] [--ct-entries FILE]\n"
     "                                [--shard-tiles N] [--verbose] DIR\n"
     "       certlist-shards log-job VERSION URL KEY NAME FIRST-LAST CHECKPOINT_SHA256\n"
+    "                               [--ct-patience DURATION]\n"
     "       certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]\n"
-    "                               [--job-messages FILE] [--log] DIR RESULTS\n"
+    "                               [--job-messages FILE] [--log [--ct-entries FILE]] DIR RESULTS\n"
+    "       certlist-shards save-checkpoint DIR FILE\n"
     "       certlist-shards --version\n";
 // Set by certlist-parallel for the jobs that run on this machine only: they read the shards
 // and write the verdicts in place. GNU parallel passes no environment over ssh.
 constexpr const char* kLocalShards = "CERTLIST_SHARDS_FOLDER";
 constexpr const char* kLocalResults = "CERTLIST_SHARDS_RESULTS";
+constexpr std::size_t kListBatch = std::size_t{1} << 16;
 
 [[noreturn]] void fail(const std::string& text, bool withUsage = false,
                        std::string_view program = kProgram) {
@@ -106,21 +116,29 @@ int toList(std::span<const std::string> arguments) {
   }
   auto shards = shardsToList(plan, arguments[next + 1], scope);
   if (!shards.ok()) runnerFails(shards.failure().text);
+  // A line a job: the shard's name and what its job is given, tab-separated; written a batch at
+  // a time, so that a long list is never held whole.
   std::string lines;
-  // A line a job: the shard's name and what its job is given, tab-separated.
-  for (const std::uint64_t index : shards.value()) {
-    lines += shardName(index) + "\t";
-    if (plan.log) {
-      lines += entryRangeText(logShardEntries(*plan.log, index)) + "\t" +
-               digestText(plan.log->checkpoint);
-    } else {
-      lines += shardIdentity(plan, index);
+  const auto flush = [&lines] {
+    if (Check written = writeStandardOutputChecked(lines); !written.ok()) {
+      runnerFails(written.failure().text);
     }
-    lines += "\n";
+    lines.clear();
+  };
+  for (const ShardRun& run : shards.value()) {
+    for (std::uint64_t index = run.first; index - run.first < run.count; ++index) {
+      lines += shardName(index) + "\t";
+      if (plan.log) {
+        lines += entryRangeText(logShardEntries(*plan.log, index)) + "\t" +
+                 digestText(plan.log->checkpoint);
+      } else {
+        lines += shardIdentity(plan, index);
+      }
+      lines += "\n";
+      if (lines.size() >= kListBatch) flush();
+    }
   }
-  if (Check written = writeStandardOutputChecked(lines); !written.ok()) {
-    runnerFails(written.failure().text);
-  }
+  flush();
   return kExitDone;
 }
 
@@ -170,6 +188,10 @@ std::string valueOf(std::span<const std::string> arguments, std::size_t& next,
   return arguments[++next];
 }
 
+std::string entriesText(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
+
 [[noreturn]] void usageFails(const std::string& text) {
   writeStandardError(std::string(kRunner) + text + "\n");
   endProcess(kExitUsage);
@@ -202,6 +224,12 @@ int logPlan(std::span<const std::string> arguments) {
                    std::to_string(kMostShardTiles) + ": " + arguments[next]);
       }
       request.shardTiles = tiles;
+    } else if (option == "--ct-since") {
+      request.sinceFile = valueOf(arguments, next, "log-plan");
+    } else if (option == "--ct-save-checkpoint") {
+      request.saveCheckpointFile = valueOf(arguments, next, "log-plan");
+    } else if (option == "--ct-entries") {
+      request.entriesFile = valueOf(arguments, next, "log-plan");
     } else if (option == "--verbose") {
       verbose = true;
     } else {
@@ -212,27 +240,51 @@ int logPlan(std::span<const std::string> arguments) {
   if (request.logUrl.empty() || request.key.empty()) {
     fail("log-plan: --ct-log and --ct-key are needed", true);
   }
+  if (request.sinceFile && request.entries) {
+    usageFails("--ct-since and --entries both given for --ct-log " + request.logUrl);
+  }
   const std::string& folder = arguments[next];
   auto pinned = pinLogListing(request, folder);
   if (!pinned.ok()) {
     if (pinned.failure().usage) usageFails(pinned.failure().text);
     runnerFails(pinned.failure().text);
   }
+  const PinnedLog& log = pinned.value();
+  const LogPlan& plan = log.plan;
+  if (log.empty) {
+    // As certlist-gather says it.
+    if (verbose) {
+      writeStandardError(std::string(kRunner) + request.logUrl + ": no new entries, a tree of " +
+                         entriesText(plan.treeSize) +
+                         (log.savedSize ? " as the saved checkpoint's" : "") + "\n");
+    }
+    return kExitNothingToList;
+  }
+  if (verbose && log.replaced) {
+    writeStandardError(std::string(kRunner) + folder +
+                       ": its plan was made from another saved checkpoint, by an earlier run: "
+                       "replaced by a new plan\n");
+  }
+  if (verbose && log.savedSize) {
+    writeStandardError(std::string(kRunner) + log.origin + ": its tree of " +
+                       entriesText(plan.treeSize) + " extends the saved checkpoint's of " +
+                       entriesText(*log.savedSize) + "\n");
+  }
   if (verbose) {
-    const LogPlan& plan = pinned.value().plan;
-    writeStandardError(std::string(kRunner) + pinned.value().origin + ": checkpoint of tree size " +
-                       std::to_string(plan.treeSize) +
-                       (pinned.value().resumed ? " pinned in " : " fetched and pinned in ") +
-                       folder + "/" + kPinnedCheckpointName +
-                       (pinned.value().resumed ? " by an earlier run" : "") + "; entries " +
-                       entryRangeText(plan.entries) + " in " + std::to_string(logShardCount(plan)) +
-                       " shards of up to " + std::to_string(plan.shardTiles) + " data tiles\n");
+    writeStandardError(
+        std::string(kRunner) + log.origin + ": checkpoint of tree size " +
+        std::to_string(plan.treeSize) + (log.resumed ? " pinned in " : " fetched and pinned in ") +
+        folder + "/" + kPinnedCheckpointName + (log.resumed ? " by an earlier run" : "") +
+        "; entries " + entryRangeText(plan.entries) + " in " + std::to_string(logShardCount(plan)) +
+        " shards of up to " + std::to_string(plan.shardTiles) + " data tiles\n");
   }
   return kExitDone;
 }
 
 int logJob(std::span<const std::string> arguments) {
-  if (arguments.size() != 6) {
+  // The patience last, so that VERSION stays first for a job of any version to read.
+  const bool patience = arguments.size() == 8 && arguments[6] == "--ct-patience";
+  if (arguments.size() != 6 && !patience) {
     fail("log-job: VERSION, URL, KEY, NAME, FIRST-LAST and CHECKPOINT_SHA256 are needed", true);
   }
   const std::string& name = arguments[3];
@@ -246,7 +298,8 @@ int logJob(std::span<const std::string> arguments) {
     if (!entries.ok() || !digest) {
       fail("log-job: not a shard: " + arguments[4] + " " + arguments[5]);
     }
-    LogShard shard{arguments[1], arguments[2], entries.value(), kPinnedCheckpointName, *digest};
+    LogShard shard{arguments[1],          arguments[2], entries.value(),
+                   kPinnedCheckpointName, *digest,      patience ? arguments[7] : std::string()};
     std::string shardsFolder;
     const JobPlaces places = jobPlacesOf(name, &shardsFolder);
     if (!shardsFolder.empty()) shard.checkpoint = shardsFolder + "/" + kPinnedCheckpointName;
@@ -275,6 +328,8 @@ int collect(std::span<const std::string> arguments) {
       records.jobMessages = arguments[++next];
     } else if (arguments[next] == "--log") {
       log = true;
+    } else if (arguments[next] == "--ct-entries" && next + 1 < arguments.size()) {
+      records.ctEntries = arguments[++next];
     } else {
       fail("collect: unknown option or missing value: " + arguments[next], true);
     }
@@ -283,6 +338,17 @@ int collect(std::span<const std::string> arguments) {
   const ShardPlan plan = planOf(arguments[next], log);
   records.results = arguments[next + 1];
   return collectListing(plan, records);
+}
+
+// After the whole listing was written: the pinned checkpoint becomes the next run's --ct-since.
+int saveCheckpoint(std::span<const std::string> arguments) {
+  std::size_t next = 0;
+  if (next < arguments.size() && arguments[next] == "--") ++next;
+  if (arguments.size() - next != 2) fail("save-checkpoint: DIR and FILE are needed", true);
+  if (Check saved = savePinnedCheckpoint(arguments[next], arguments[next + 1]); !saved.ok()) {
+    runnerFails(saved.failure().text);
+  }
+  return kExitDone;
 }
 
 }  // namespace
@@ -311,6 +377,7 @@ int main(int argc, char** argv) {
     if (command == "log-plan") endProcess(logPlan(rest));
     if (command == "log-job") endProcess(logJob(rest));
     if (command == "collect") endProcess(collect(rest));
+    if (command == "save-checkpoint") endProcess(saveCheckpoint(rest));
     fail("unknown command: " + command, true);
   } catch (const std::bad_alloc&) {
     fail("out of memory");

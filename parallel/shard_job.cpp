@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "parallel/shard_verdict.h"
 #include "platform/child_process.h"
@@ -26,6 +27,7 @@ constexpr std::size_t kQuotedReport = 200;
 // The gatherer's message names a URL and a tile: quoted whole where it is not unreasonably long.
 constexpr std::size_t kQuotedGatherMessage = 2000;
 constexpr int kGatherRefused = 1;
+constexpr int kGatherLogUnreachable = 3;
 
 // The report's first line, at most limit octets of it.
 std::string_view firstLine(Bytes report, std::size_t limit) {
@@ -66,9 +68,10 @@ Check writeVerdict(const std::string& runFolder, const ShardVerdict& verdict) {
   return replaceWithText(path, path + kPartialSuffix, verdictText(verdict), Replacement::kAtomic);
 }
 
-// Lists the shard in places.shardFolder, its verdict tied to shard.
+// Lists the shard in places.shardFolder, its verdict tied to shard; kept, when not empty, is a
+// file of the shard folder moved into the run folder before the verdict is written.
 int listShard(const std::string& program, const JobPlaces& places, const std::string& name,
-              const std::string& shard, std::string& messages) {
+              const std::string& shard, std::string& messages, const std::string& kept = {}) {
   if (Check removed = removeFolderTree(places.runFolder); !removed.ok()) {
     return ownFailure(messages, name, removed.failure().text, kJobOwnFailure);
   }
@@ -107,6 +110,12 @@ int listShard(const std::string& program, const JobPlaces& places, const std::st
     return ownFailure(messages, name, "read " + listingPath + ": cannot be read back",
                       kJobOwnFailure);
   }
+  if (!kept.empty()) {
+    if (Check moved = renameEntry(places.shardFolder + "/" + kept, places.runFolder + "/" + kept);
+        !moved.ok()) {
+      return ownFailure(messages, name, moved.failure().text, kJobOwnFailure);
+    }
+  }
   const ShardVerdict verdict{end.code, shard, *listing, HeldFile{report.size(), sha256(report)}};
   if (Check written = writeVerdict(places.runFolder, verdict); !written.ok()) {
     return ownFailure(messages, name, written.failure().text, kJobOwnFailure);
@@ -122,10 +131,18 @@ int gatherShard(const std::string& gatherer, const JobPlaces& places, const std:
     return ownFailure(messages, name, created.failure().text, kJobOwnFailure);
   }
   const std::string reportPath = places.shardFolder + "/" + kGatherReport;
-  auto gather = ChildProcess::start(
-      gatherer, ".", places.shardFolder + "/" + kGatherOutput, reportPath,
-      {"--ct-log", shard.logUrl, "--ct-key", shard.key, "--entries", entryRangeText(shard.entries),
-       "--ct-checkpoint", shard.checkpoint, "-o", places.shardFolder + "/" + kShardFile});
+  std::vector<std::string> arguments = {"--ct-log",        shard.logUrl,
+                                        "--ct-key",        shard.key,
+                                        "--entries",       entryRangeText(shard.entries),
+                                        "--ct-checkpoint", shard.checkpoint};
+  if (!shard.patience.empty()) {
+    arguments.insert(arguments.end(), {"--ct-patience", shard.patience});
+  }
+  // Where each certificate came from, kept beside the verdict for a run's --ct-entries.
+  arguments.insert(arguments.end(), {"--ct-entries", places.shardFolder + "/" + kEntriesFile, "-o",
+                                     places.shardFolder + "/" + kShardFile});
+  auto gather = ChildProcess::start(gatherer, ".", places.shardFolder + "/" + kGatherOutput,
+                                    reportPath, arguments);
   if (!gather.ok()) return ownFailure(messages, name, gather.failure().text, kJobOwnFailure);
   auto ending = gather.value().wait();
   if (!ending.ok()) return ownFailure(messages, name, ending.failure().text, kJobOwnFailure);
@@ -137,10 +154,12 @@ int gatherShard(const std::string& gatherer, const JobPlaces& places, const std:
   if (end.code == 0) return kJobListed;
   auto said = readWholeFile(reportPath.c_str());
   if (!said.ok()) return ownFailure(messages, name, said.failure().text, kJobOwnFailure);
-  if (end.code == kGatherRefused) {
+  // Its message as it gave it: a refusal names the tile or the entry, an unreachable log the URL
+  // and what its last try got. GNU parallel tries either job again, the log perhaps back.
+  if (end.code == kGatherRefused || end.code == kGatherLogUnreachable) {
     return ownFailure(messages, name,
                       std::string(firstLine(said.value().bytes(), kQuotedGatherMessage)),
-                      kJobGatherRefused);
+                      end.code == kGatherRefused ? kJobGatherRefused : kJobLogUnreachable);
   }
   return ownFailure(messages, name,
                     gatherer + " ended with status " + std::to_string(end.code) +
@@ -179,8 +198,9 @@ int runLogShardJob(const std::string& gatherer, const std::string& program, cons
   }
   int status = gatherShard(gatherer, places, name, shard, messages);
   if (status == kJobListed) {
-    status = listShard(program, places, name,
-                       logShardIdentity(shard.entries, shard.checkpointDigest), messages);
+    status =
+        listShard(program, places, name, logShardIdentity(shard.entries, shard.checkpointDigest),
+                  messages, kEntriesFile);
   }
   // Only the verdict stays: the certificates are fetched again where the shard is listed again.
   (void)removeFolderTree(places.shardFolder);

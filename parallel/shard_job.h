@@ -15,6 +15,7 @@ inline constexpr int kJobOwnFailure = 3;         // a shard missing, a write tha
 inline constexpr int kJobOtherVersion = 4;       // certlist-shards of another version here
 inline constexpr int kJobCertlistNotListed = 5;  // certlist ended without a verdict
 inline constexpr int kJobGatherRefused = 6;      // certlist-gather refused the shard's entries
+inline constexpr int kJobLogUnreachable = 7;     // certlist-gather could not read the log in time
 
 // Where a job finds its shard and leaves its results: on this machine, in the run's folders
 // themselves; on another, in the work folder GNU parallel moved the shard to.
@@ -39,15 +40,17 @@ struct LogShard {
   EntryRange entries;
   std::string checkpoint;         // the pinned checkpoint's file here
   Sha256Digest checkpointDigest;  // its SHA-256, as the run's plan holds it
+  std::string patience;           // certlist-gather's --ct-patience; empty for its default
 };
 
 // Gathers the shard's entries with certlist-gather (gatherer) into places.shardFolder/cert.der,
 // verified against the pinned checkpoint, then lists them as runShardJob lists a shard, the
 // verdict tied to the entries and the checkpoint (logShardIdentity); the gathered certificates
 // are removed once listed. A checkpoint here other than the run's is the job's own failure;
-// certlist-gather's refusal (status 1: a tile that does not verify, a fetch that failed after
-// its retries) is kJobGatherRefused, its message's first line in messages. Returns the job's
-// exit status.
+// certlist-gather's refusal (status 1: a tile that does not verify, an answer that is not a
+// log's) is kJobGatherRefused, a log it could not read within its patience (status 3) is
+// kJobLogUnreachable, each with its message's first line in messages. patience, when not
+// empty, is handed to certlist-gather as --ct-patience. Returns the job's exit status.
 int runLogShardJob(const std::string& gatherer, const std::string& program, const JobPlaces& places,
                    const std::string& name, const LogShard& shard, std::string& messages);
 

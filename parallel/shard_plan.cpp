@@ -112,23 +112,28 @@ std::optional<ShardVerdict> heldVerdict(const ShardPlan& plan, const std::string
   return std::move(verdict.value());
 }
 
-Result<std::vector<std::uint64_t>> shardsToList(const ShardPlan& plan, const std::string& results,
-                                                ListingScope scope) {
-  std::vector<std::uint64_t> toList;
+Result<std::vector<ShardRun>> shardsToList(const ShardPlan& plan, const std::string& results,
+                                           ListingScope scope) {
+  std::vector<ShardRun> toList;
   bool failureFound = false;
   for (std::uint64_t index = 0; index < shardCount(plan) && !failureFound; ++index) {
     const auto verdict = heldVerdict(plan, results, index, true);
     if (!verdict) {
-      toList.push_back(index);
+      if (toList.empty() || toList.back().first + toList.back().count != index) {
+        toList.push_back({index, 0});
+      }
+      ++toList.back().count;
     } else if (verdict->status == kCertlistFailed) {
       // A single run stops at the first failure: nothing after it is needed.
       failureFound = true;
     }
   }
   if (scope == ListingScope::kBeforeAFailure && !failureFound) toList.clear();
-  for (const std::uint64_t index : toList) {
-    if (Check removed = removeFolderTree(runFolderOf(results, shardName(index))); !removed.ok()) {
-      return std::move(removed.failure());
+  for (const ShardRun& run : toList) {
+    for (std::uint64_t index = run.first; index - run.first < run.count; ++index) {
+      if (Check removed = removeFolderTree(runFolderOf(results, shardName(index))); !removed.ok()) {
+        return std::move(removed.failure());
+      }
     }
   }
   return toList;

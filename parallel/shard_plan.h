@@ -55,10 +55,19 @@ enum class ListingScope {
   kBeforeAFailure,       // the same, but only where certlist failed a shard; none otherwise
 };
 
-// The shards to list, in order, each with no verdict held: what an earlier try left of them is
-// removed. Fails with "remove PATH: REASON".
-[[nodiscard]] Result<std::vector<std::uint64_t>> shardsToList(const ShardPlan& plan,
-                                                              const std::string& results,
-                                                              ListingScope scope);
+// Shards next to each other: first to first + count - 1.
+struct ShardRun {
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
+  friend bool operator==(const ShardRun&, const ShardRun&) = default;
+};
+
+// The shards to list, in order, each with no verdict held, as runs of neighbours: a first run
+// is one run however many shards it lists, so what is held grows with the verdicts found, never
+// with the shard count. What an earlier try left of the shards to list is removed. Fails with
+// "remove PATH: REASON".
+[[nodiscard]] Result<std::vector<ShardRun>> shardsToList(const ShardPlan& plan,
+                                                         const std::string& results,
+                                                         ListingScope scope);
 
 }  // namespace certlist

@@ -14,6 +14,9 @@ namespace certlist {
 // written last in one step, the verdict that ties both to the shard they came from.
 inline constexpr const char* kListingFile = "out";
 inline constexpr const char* kReportFile = "err";
+// A log shard's: where each listed certificate came from, as certlist-gather --ct-entries writes
+// it (its number in the shard's listing from 0, the entry's index, timestamp and type).
+inline constexpr const char* kEntriesFile = "entries";
 inline constexpr const char* kVerdictFile = "verdict";
 inline constexpr std::string_view kRunFolderSuffix = ".run";
 

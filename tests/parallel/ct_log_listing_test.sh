@@ -5,12 +5,17 @@
 # jobs on two machines reached over ssh (sshds this test starts, as tests/parallel/
 # loopback_sshd.sh sets them up), each gathering its own entries. The outcome must equal one
 # certlist run on the same entries gathered by certlist-gather: the whole log over the two
-# logins, a range whose ends fall inside tiles over this machine and one login, and a certificate
-# that certlist refuses (a stand-in certlist damages it, in both runs alike), named by its log
-# entry. Kept shards resume: the same command again fetches nothing, and a shard whose verdict
+# logins (the checkpoint it was verified against saved after it), a range whose ends fall inside
+# tiles over this machine and one login, and a certificate that certlist refuses (a stand-in
+# certlist damages it, in both runs alike), named by its log entry, no checkpoint saved. Kept shards resume: the same command again fetches nothing, and a shard whose verdict
 # is gone fetches only its own data tiles. A data tile changed by one octet, in a mirror folder,
-# ends the run with status 1 and certlist-gather's message; the runner's own refusals (a range
-# beyond the tree, another log's key, options that do not go together) come before any job.
+# ends the run with status 1 and certlist-gather's message; with the second to-list step failing
+# after it, the work folders on the machines are removed all the same. A log that cannot be
+# read within the patience (certlist-gather's status 3, from a stand-in) is tried again and
+# lists; one that stays so ends the run naming it; --ct-patience reaches every gatherer. A
+# signed checkpoint claiming 2^62 entries, or 2^40 with no tiles behind them, is refused before
+# a shard is planned. The runner's own refusals (a range beyond the tree, another log's key,
+# options that do not go together) come before any job.
 #
 #   tests/parallel/ct_log_listing_test.sh BUILD_DIR MAKE_CT_LOG
 #
@@ -48,7 +53,9 @@ second_login=$sshd_login
 
 made=$tmp/made
 # Entry 1001's certificate on its own, for the stand-in that damages it.
-"$make_ct_log" "$made" --entries 3000 --slice 1001-1001 >/dev/null || give_up "make_ct_log failed"
+# Beside it, checkpoints signed for trees of 2^62 and 2^40 entries, with the same root.
+"$make_ct_log" "$made" --entries 3000 --slice 1001-1001 --claimed-size 4611686018427387904 \
+  --claimed-size 1099511627776 >/dev/null || give_up "make_ct_log failed"
 target=$made/expected-1001-1001.der
 key=$(<"$made/key.b64")
 "$make_ct_log" "$tmp/other" --entries 1 >/dev/null || give_up "make_ct_log failed"
@@ -127,8 +134,10 @@ one_gathered_run "$tmp/whole" all
 : >"$tmp/commands.log"
 : >"$tmp/second-commands.log"
 run_remote "$runner" --ct-log "$url" --ct-key "$key" --shard-tiles 1 --jobs 1 \
-  --sshlogin "$ssh_login" --sshlogin "$second_login"
+  --sshlogin "$ssh_login" --sshlogin "$second_login" --ct-save-checkpoint "$tmp/saved"
 expect_same "$case_label" "$tmp/whole" "$tmp/got"
+checks=$((checks + 1))
+cmp -s "$made/log/checkpoint" "$tmp/saved" || fail "$case_label: the saved checkpoint is not the log's"
 first_jobs=$(log_jobs "$tmp/commands.log")
 second_jobs=$(log_jobs "$tmp/second-commands.log")
 checks=$((checks + 1))
@@ -230,9 +239,10 @@ shard_line=$(sed -n 3p "$tmp/damaged-shard.err")
 [[ $shard_line =~ ^certificate\ 489\ at\ octet\ ([0-9]+),\ counting\ from\ 0$ ]] ||
   give_up "$case_label: one run over the shard names $shard_line"
 run_remote "$tmp/damaging/certlist-parallel" --ct-log "$url" --ct-key "$key" --shard-tiles 2 \
-  --sshlogin "$ssh_login"
+  --sshlogin "$ssh_login" --ct-save-checkpoint "$tmp/not-saved"
 checks=$((checks + 1))
 [[ $(<"$tmp/got.status") == 2 ]] || fail "$case_label: status $(<"$tmp/got.status")"
+[[ ! -e $tmp/not-saved ]] || fail "$case_label: a checkpoint was saved"
 [[ ! -s $tmp/got.out ]] || fail "$case_label: $(wc -c <"$tmp/got.out") octets on standard output"
 want="entry 1001 of the log, certificate 489 at octet ${BASH_REMATCH[1]} of entries 512-1023, counting from 0"
 [[ $(sed -n 3p "$tmp/got.err") == "$want" ]] ||
@@ -255,14 +265,113 @@ status=0
 ((status == 1)) || give_up "$case_label: certlist-gather ended with status $status on the changed tile"
 gather_message=$(first_line "$tmp/refused.err")
 run_remote "$runner" --ct-log "$tmp/mirror" --ct-key "$key" --shard-tiles 2 --retries 0 \
-  --sshlogin "$ssh_login"
+  --sshlogin "$ssh_login" --ct-save-checkpoint "$tmp/not-saved"
 expect_refused "$case_label" "$tmp/got" \
   "certlist-parallel: shard 000000000001 (entries 512-1023) could not be listed: certlist-gather did not gather its entries on $ssh_login and the tries allowed (--retries) ran out"
 checks=$((checks + 1))
 grep -qF -- ": $gather_message" "$tmp/got.err" ||
   fail "$case_label: certlist-gather's message \"$gather_message\" is not on standard error"
+checks=$((checks + 1))
+[[ ! -e $tmp/not-saved ]] || fail "$case_label: a checkpoint was saved"
 expect_nothing_left
 case_done "$gather_message"
+
+# The same, and then the step that names the shards before the failure fails too (a stand-in
+# helper that fails it, the real one for everything else): the run's work folder on the machine
+# goes all the same.
+in_case "the second to-list step failing after a failed shard"
+mkdir "$tmp/failing-second"
+cp "$runner" "$tmp/failing-second/"
+cat >"$tmp/failing-second/certlist-shards" <<EOF
+#!/bin/sh
+if [ "\$1" = to-list ] && [ "\$2" = --before-a-failure ]; then
+  echo "certlist-parallel: a second to-list that fails" >&2
+  exit 1
+fi
+exec "$helper" "\$@"
+EOF
+chmod +x "$tmp/failing-second/certlist-shards"
+: >"$tmp/commands.log"
+run_remote "$tmp/failing-second/certlist-parallel" --ct-log "$tmp/mirror" --ct-key "$key" \
+  --shard-tiles 2 --retries 0 --sshlogin "$ssh_login"
+expect_refused "$case_label" "$tmp/got" "certlist-parallel: a second to-list that fails"
+checks=$((checks + 1))
+(($(log_jobs "$tmp/commands.log") > 0)) || fail "$case_label: no job ran on $ssh_login"
+expect_nothing_left
+case_done
+
+# A log certlist-gather could not read within its patience (status 3): a stand-in gatherer
+# beside copies of the runner, its helper and certlist says so on its first call in the run,
+# then hands over to the real one, the patience taken off its arguments after they are noted.
+# GNU parallel tries that job again and the run lists; with every call unreachable the run
+# names the patience. Jobs on this machine, one at a time.
+in_case "a log unreachable within the patience once, tried again"
+beside_runner "$tmp/unreachable"
+cp "$certlist" "$tmp/unreachable/"
+cat >"$tmp/unreachable/certlist-gather" <<EOF
+#!/usr/bin/env bash
+printf '%s\n' "\$*" >>"$tmp/gather-arguments"
+if [[ ! -e $tmp/unreachable-once || -e $tmp/unreachable-always ]]; then
+  : >"$tmp/unreachable-once"
+  echo "certlist-gather: $url: not read within the patience" >&2
+  exit 3
+fi
+arguments=()
+while ((\$# > 0)); do
+  if [[ \$1 == --ct-patience ]]; then
+    shift 2
+    continue
+  fi
+  arguments+=("\$1")
+  shift
+done
+exec "$gatherer" "\${arguments[@]}"
+EOF
+chmod +x "$tmp/unreachable/certlist-gather"
+run_remote "$tmp/unreachable/certlist-parallel" --ct-log "$url" --ct-key "$key" --shard-tiles 2 \
+  --jobs 1 --ct-patience 5s
+expect_same "$case_label" "$tmp/whole" "$tmp/got"
+checks=$((checks + 1))
+# 3,000 entries in shards of 2 data tiles: 6 shards, the first gathered twice.
+[[ $(grep -c -- '--ct-patience 5s ' "$tmp/gather-arguments") == 7 ]] ||
+  fail "$case_label: the gatherer's arguments: $(tr '\n' '|' <"$tmp/gather-arguments")"
+expect_nothing_left
+case_done
+in_case "a log unreachable within the patience on every try"
+: >"$tmp/unreachable-always"
+run_remote "$tmp/unreachable/certlist-parallel" --ct-log "$url" --ct-key "$key" --shard-tiles 2 \
+  --jobs 1 --retries 1
+expect_refused "$case_label" "$tmp/got" \
+  "certlist-parallel: shard 000000000000 (entries 0-511) could not be listed: certlist-gather could not read the log within its patience on this machine and the tries allowed (--retries) ran out"
+checks=$((checks + 1))
+[[ $(sed -n 2p "$tmp/got.err") == "certlist-shards: shard 000000000000 on "*": certlist-gather: $url: not read within the patience" ]] ||
+  fail "$case_label: the job's line \"$(sed -n 2p "$tmp/got.err")\""
+expect_nothing_left
+case_done
+
+# A signed checkpoint of a hostile log: the log's key, the root of its 3,000 entries and a tree
+# size it has no tiles for, in a mirror folder. 2^62 entries are more than a checkpoint may
+# claim; 2^40 entries (2^24 shards) would be a plan, but the tree's right edge, verified before
+# any shard is planned, is not there. Nothing is pinned.
+claims=(
+  "4611686018427387904|CLAIMED/checkpoint: checkpoint: the tree size 4611686018427387904 is above 2^40, more entries than a static-ct-api log holds"
+  "1099511627776|*CLAIMED/tile/*"
+)
+for row in "${claims[@]}"; do
+  IFS='|' read -r claimed expected <<<"$row"
+  in_case "a checkpoint claiming $claimed entries"
+  rm -rf "$tmp/claimed" "$tmp/claimed-plan"
+  cp -r "$made/log" "$tmp/claimed"
+  cp "$made/checkpoint-$claimed" "$tmp/claimed/checkpoint"
+  run_remote "$runner" --ct-log "$tmp/claimed" --ct-key "$key" --keep-shards "$tmp/claimed-plan" \
+    --sshlogin "$ssh_login"
+  expect_refused "$case_label" "$tmp/got" "certlist-parallel: ${expected//CLAIMED/"$tmp/claimed"}"
+  checks=$((checks + 1))
+  [[ ! -e $tmp/claimed-plan/log-plan && ! -e $tmp/claimed-plan/checkpoint ]] ||
+    fail "$case_label: a plan was made: $(ls "$tmp/claimed-plan" | tr '\n' ' ')"
+  expect_nothing_left
+  case_done
+done
 
 # The runner's own refusals, before any job: the arguments, then the first line of standard
 # error (URL and STRANGER there stand for the log's URL and the folder).
@@ -272,6 +381,13 @@ refusals=(
   "--ct-log URL --ct-key AAAA|--ct-key: *"
   "--ct-log URL|--ct-log needs --ct-key, the log's public key"
   "--ct-key KEY|--ct-key, --entries and --shard-tiles belong to --ct-log"
+  "--ct-patience 5s BUNDLE|--ct-patience belongs to --ct-log"
+  "--ct-save-checkpoint SAVED BUNDLE|--ct-save-checkpoint belongs to --ct-log"
+  "--ct-log URL --ct-key KEY --ct-save-checkpoint -|--ct-save-checkpoint: a file's name, not standard output: -"
+  "--ct-entries SAVED BUNDLE|--ct-entries belongs to --ct-log"
+  "--ct-log URL --ct-key KEY --ct-entries -|--ct-entries: a file's name, not standard output: -"
+  "--ct-log URL --ct-key KEY --ct-since SAVED --entries 0-9|--ct-since and --entries both given for --ct-log URL"
+  "--ct-log URL --ct-key KEY --ct-patience soon|--ct-patience: not a duration (a number and s, m or h): soon"
   "--ct-log URL --ct-key KEY BUNDLE|--ct-log lists a log: no BUNDLE or DIR besides it"
   "--ct-log URL --ct-key KEY --shard-size 1M|--shard-size applies to a BUNDLE; a log's shards are --shard-tiles"
   "--ct-log URL --ct-key KEY --shard-tiles 0|--shard-tiles: not a positive number of tiles: 0"
@@ -291,6 +407,7 @@ for row in "${refusals[@]}"; do
       OTHER_KEY) arguments+=("$other_key") ;;
       BUNDLE) arguments+=("$tmp/whole.der") ;;
       STRANGER) arguments+=("$tmp/stranger") ;;
+      SAVED) arguments+=("$tmp/saved") ;;
       *) arguments+=("$word") ;;
     esac
   done

@@ -38,6 +38,21 @@ TEST(LogPlanTest, ReadsWhatItWrites) {
   EXPECT_EQ(parsed.value(), written);
 }
 
+// A plan that follows a saved checkpoint names it last; the plan of an earlier run's checkpoint
+// differs from this run's only there.
+TEST(LogPlanTest, ReadsWhatItWritesOfASavedCheckpoint) {
+  LogPlan written = plan(2900, 3499, 1, 3500);
+  written.since = *parseDigestText(std::string(64, 'b'));
+  const std::string text = logPlanText(written);
+  EXPECT_EQ(text, planText("3500", "2900 3499", "1") + "since " + std::string(64, 'b') + "\n");
+  const auto parsed = parseLogPlan(text);
+  ASSERT_TRUE(parsed.ok()) << text;
+  EXPECT_EQ(parsed.value(), written);
+  LogPlan earlier = written;
+  earlier.since = *parseDigestText(std::string(64, 'c'));
+  EXPECT_NE(earlier, written);
+}
+
 // A plan cut short, written otherwise, or out of its bounds is none: the run refuses the folder.
 TEST(LogPlanTest, RefusesAnythingElse) {
   const std::string whole = planText("70000", "300 1800", "2");
@@ -57,17 +72,44 @@ TEST(LogPlanTest, RefusesAnythingElse) {
   texts.push_back(planText("70000", "300 1800", "0"));
   texts.push_back(planText("70000", "300 1800", "16777217"));
   texts.push_back(planText("70000", "300 1800", "+2"));
+  // Shards to a run: at most 2^24; here 2^24 + 1 shards of 256 tiles.
+  texts.push_back(planText("1099511627777", "0 1099511627776", "256"));
   // Digests: 64 lowercase hexadecimal digits.
   texts.push_back(planText("70000", "300 1800", "2", "A" + std::string(63, 'a')));
   texts.push_back(planText("70000", "300 1800", "2", std::string(63, 'a')));
   texts.push_back(planText("70000", "300 1800", "2", std::string(65, 'a')));
+  // The saved checkpoint: one line, a digest, nothing after it.
+  texts.push_back(planText("70000", "300 1800", "2") + "since " + std::string(63, 'b') + "\n");
+  texts.push_back(planText("70000", "300 1800", "2") + "since " + std::string(64, 'b'));
+  texts.push_back(planText("70000", "300 1800", "2") + "since " + std::string(64, 'b') + "\n\n");
+  texts.push_back(planText("70000", "300 1800", "2") + "after " + std::string(64, 'b') + "\n");
   for (const std::string& text : texts) {
     const auto parsed = parseLogPlan(text);
     ASSERT_FALSE(parsed.ok()) << text;
     EXPECT_EQ(parsed.failure().text, "not a plan of a log's listing") << text;
   }
-  // Just inside: the last entry of the tree, 2^24 tiles.
+  // Just inside: the last entry of the tree, 2^24 tiles, 2^24 shards.
   EXPECT_TRUE(parseLogPlan(planText("70000", "0 69999", "16777216")).ok());
+  EXPECT_TRUE(parseLogPlan(planText("1099511627776", "0 1099511627775", "256")).ok());
+}
+
+// The shard count is arithmetic: a tree a log claims, however large, is refused without a shard
+// made, and the message says what to ask for instead.
+TEST(LogPlanTest, RefusesMoreShardsThanARunLists) {
+  EXPECT_TRUE(checkLogShardCount(plan(0, (std::uint64_t{1} << 40) - 1, 256, 1ull << 40)).ok());
+  EXPECT_TRUE(checkLogShardCount(plan(0, (std::uint64_t{1} << 32) - 1, 1, 1ull << 40)).ok());
+  const Check tooMany = checkLogShardCount(plan(0, (std::uint64_t{1} << 32), 1, 1ull << 40));
+  ASSERT_FALSE(tooMany.ok());
+  EXPECT_EQ(tooMany.failure().text,
+            "entries 0-4294967296 make 16777217 shards of up to 1 data tiles, more than a run "
+            "lists (16777216): ask for fewer entries (--entries) or more data tiles to a shard "
+            "(--shard-tiles)");
+  const Check claimed = checkLogShardCount(plan(0, (std::uint64_t{1} << 62) - 1, 256, 1ull << 62));
+  ASSERT_FALSE(claimed.ok());
+  EXPECT_EQ(claimed.failure().text,
+            "entries 0-4611686018427387903 make 70368744177664 shards of up to 256 data tiles, "
+            "more than a run lists (16777216): ask for fewer entries (--entries) or more data "
+            "tiles to a shard (--shard-tiles)");
 }
 
 struct CutRow {

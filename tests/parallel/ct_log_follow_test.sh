@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# certlist-parallel following a log: --ct-since and --ct-save-checkpoint against made-up
+# static-ct-api logs that make_ct_log writes under one key, served on 127.0.0.1 by the tests'
+# HTTP server from a folder that changes between runs, listed in shards of one data tile by jobs
+# on this machine. The log grows from 1,000 entries to 2,000 and 2,900: the first run lists it
+# whole and saves its checkpoint, the next ones list exactly the new entries (the outcome of one
+# certlist run over what certlist-gather gathers of them) and move the saved checkpoint on, with
+# --ct-entries the lines certlist-gather writes for them, and a run with nothing new lists
+# nothing, status 0, the checkpoint saved, the entries file empty. With --keep-shards, the
+# same command again resumes its plan without a request to the log, and a plan made from an
+# earlier saved checkpoint is replaced (--verbose says so). A rollback, a tree of the saved size
+# with another root and a data tile of the new entries missing are refused with status 1,
+# nothing listed, the saved checkpoint and the entries file as they were.
+#
+#   tests/parallel/ct_log_follow_test.sh BUILD_DIR MAKE_CT_LOG
+set -euo pipefail
+
+if (($# != 2)); then
+  echo "usage: $0 BUILD_DIR MAKE_CT_LOG" >&2
+  exit 64
+fi
+# shellcheck source=tests/parallel/harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+programs_under_test "$1"
+make_ct_log=$(realpath "$2")
+[[ -x $build/certlist-gather ]] || give_up "$build/certlist-gather is not built"
+[[ -x $make_ct_log ]] || give_up "$make_ct_log is not built"
+command -v python3 >/dev/null || skip "no python3 for the HTTP server"
+
+make_scratch "${TMPDIR:-/tmp}"
+cd "$scratch"
+
+# --- The logs ----------------------------------------------------------------------------------
+
+step "writing the logs"
+# make_log NAME OPTIONS...: make_ct_log writes the log NAME under logs/, under the one key.
+make_log() {
+  local name=$1
+  shift
+  "$make_ct_log" "logs/$name" --key-file key.sexp "$@" >/dev/null 2>make_ct_log.err ||
+    give_up "make_ct_log $name: $(cat make_ct_log.err)"
+}
+make_log 1000 --entries 1000
+make_log 2000 --entries 2000 --slice 1000-1999
+make_log 2900 --entries 2900 --slice 2000-2899
+make_log fork-2900 --entries 2900 --fork-at 100
+make_log 3500 --entries 3500
+key=$(cat logs/1000/key.b64)
+for name in 1000 2000 2900; do cp "logs/$name/log/checkpoint" "at-$name"; done
+
+# serve NAME: the log that the server's /log/ shows from now on.
+mkdir served
+serve() {
+  rm -rf served/log
+  cp -R "logs/$1/log" served/log
+}
+
+mkfifo server.stdin
+exec {server_input}<>server.stdin
+(
+  exec {server_input}>&-
+  exec python3 "$root/tests/support/http_test_server.py" --root served --port-file server.port \
+    --request-log server.requests --max-seconds 900 --gzip-under /log/tile/data/ \
+    <server.stdin >/dev/null 2>server.err
+) &
+server_pid=$!
+stop_server() {
+  exec {server_input}>&-
+  wait_for_end "$server_pid" || kill "$server_pid"
+}
+at_exit stop_server
+wait_for_flag server.port 1 || give_up "the server did not start: $(cat server.err)"
+url=http://127.0.0.1:$(cat server.port)/log/
+
+# One certlist run over each range's certificates, the outcomes to match.
+one_run logs/1000/expected.der "$scratch/whole-1000"
+one_run logs/2000/expected-1000-1999.der "$scratch/new-1000-1999"
+one_run logs/2900/expected-2000-2899.der "$scratch/new-2000-2899"
+
+# list_log PREFIX ARGUMENTS...: the runner over the served log in shards of one data tile, its
+# outcome in PREFIX.*.
+list_log() {
+  local prefix=$1
+  shift
+  outcome "$prefix" "$runner" --ct-log "$url" --ct-key "$key" --shard-tiles 1 --jobs 2 "$@"
+}
+
+# expect_listed LABEL EXPECTED GOT: GOT listed what EXPECTED did (status 0, the same octets),
+# whatever --verbose said.
+expect_listed() {
+  local label=$1 expected=$2 got=$3
+  checks=$((checks + 1))
+  if [[ $(cat "$got.status") != 0 ]]; then
+    fail "$label: status $(cat "$got.status"): $(first_line "$got.err")"
+  elif ! cmp -s "$expected.out" "$got.out"; then
+    fail "$label: the listing differs from one run's over the same entries"
+  fi
+}
+
+# expect_saved LABEL CHECKPOINT: the saved checkpoint is CHECKPOINT.
+expect_saved() {
+  checks=$((checks + 1))
+  cmp -s saved "$2" || fail "$1: the saved checkpoint is not $2"
+}
+
+# --- Following the log -------------------------------------------------------------------------
+
+step "following a growing log"
+serve 1000
+list_log got --ct-save-checkpoint saved
+expect_listed "first run, the whole log" whole-1000 got
+expect_saved "first run" at-1000
+
+# --ct-entries: the lines certlist-gather writes for the same entries, numbered in the whole
+# listing across the shards.
+serve 2000
+"$build/certlist-gather" --ct-log "$url" --ct-key "$key" --entries 1000-1999 \
+  --ct-entries gathered.tsv -o gathered.der || give_up "certlist-gather --ct-entries failed"
+list_log got --ct-since saved --ct-save-checkpoint saved --ct-entries entries.tsv
+expect_listed "grown to 2,000" new-1000-1999 got
+expect_saved "grown to 2,000" at-2000
+checks=$((checks + 1))
+cmp -s gathered.tsv entries.tsv ||
+  fail "--ct-entries: $(head -n 2 entries.tsv | tr '\t\n' ' |'), not certlist-gather's $(head -n 2 gathered.tsv | tr '\t\n' ' |')"
+
+# Kept shards: the plan made from at-2000 is resumed by the same command, without a request to
+# the log; a later run from another saved checkpoint replaces it.
+serve 2900
+list_log got --ct-since at-2000 --ct-save-checkpoint saved --keep-shards kept
+expect_listed "grown to 2,900, kept shards" new-2000-2899 got
+expect_saved "grown to 2,900" at-2900
+: >server.requests
+list_log got --ct-since at-2000 --ct-save-checkpoint saved --keep-shards kept --verbose
+expect_listed "the same command again" new-2000-2899 got
+checks=$((checks + 1))
+[[ ! -s server.requests ]] ||
+  fail "the same command again: the log was asked for $(head -n 1 server.requests)"
+checks=$((checks + 1))
+grep -q 'by an earlier run' got.err || fail "the same command again: $(cat got.err)"
+serve 3500
+list_log got --ct-since at-2900 --ct-save-checkpoint saved --keep-shards kept --verbose
+checks=$((checks + 1))
+[[ $(cat got.status) == 0 ]] || fail "a plan of another saved checkpoint: $(cat got.err)"
+checks=$((checks + 1))
+grep -qF "certlist-parallel: kept: its plan was made from another saved checkpoint, by an earlier run: replaced by a new plan" got.err ||
+  fail "a plan of another saved checkpoint: --verbose says $(cat got.err)"
+checks=$((checks + 1))
+grep -q 'entries 2900-3499 in 3 shards' got.err ||
+  fail "a plan of another saved checkpoint: not cut as entries 2900-3499: $(cat got.err)"
+expect_saved "grown to 3,500" logs/3500/log/checkpoint
+
+# Nothing new: nothing listed, status 0, the checkpoint saved again, and --verbose says so.
+list_log got --ct-since saved --ct-save-checkpoint saved --verbose --ct-entries entries.tsv
+checks=$((checks + 1))
+[[ $(cat got.status) == 0 && ! -s got.out ]] ||
+  fail "nothing new: status $(cat got.status), $(wc -c <got.out) octets listed"
+checks=$((checks + 1))
+[[ -e entries.tsv && ! -s entries.tsv ]] || fail "nothing new: --ct-entries not written empty"
+grep -qF "certlist-parallel: $url: no new entries, a tree of 3500 entries as the saved checkpoint's" got.err ||
+  fail "nothing new: --verbose says $(cat got.err)"
+expect_saved "nothing new" logs/3500/log/checkpoint
+
+# --- Refusals ----------------------------------------------------------------------------------
+
+step "refusals"
+# case | the log served | the saved checkpoint | more options | a text the first line holds.
+mkdir -p logs/2900-missing
+cp -R logs/2900/log logs/2900-missing/log
+rm logs/2900-missing/log/tile/data/009
+refusals=(
+  "a rollback to a smaller tree|2000|at-2900||does not extend the saved checkpoint: its tree of 2000 entries is smaller than the saved tree of 2900 entries"
+  "the same size, another root|fork-2900|at-2900||its tree of 2900 entries has another root hash than the saved tree of the same size"
+  "a data tile of the new entries missing|2900-missing|at-2000||could not be listed"
+  "--ct-since with --entries|2900|at-2000|--entries 0-9|--ct-since and --entries both given"
+  "a saved checkpoint that is not there|2900|no-such-file||no-such-file"
+)
+for row in "${refusals[@]}"; do
+  IFS='|' read -r label log since more text <<<"$row"
+  read -ra more <<<"$more"
+  serve "$log"
+  cp logs/1000/log/checkpoint saved
+  cp gathered.tsv entries.tsv
+  list_log got --ct-since "$since" --ct-save-checkpoint saved --ct-entries entries.tsv \
+    --retries 0 "${more[@]}"
+  checks=$((checks + 1))
+  if [[ $(cat got.status) != 1 || -s got.out ]]; then
+    fail "$label: status $(cat got.status), $(wc -c <got.out) octets listed"
+  elif ! first_line got.err | grep -qF -- "$text"; then
+    fail "$label: the message does not say $text: $(first_line got.err)"
+  fi
+  expect_saved "$label" at-1000
+  checks=$((checks + 1))
+  cmp -s entries.tsv gathered.tsv || fail "$label: the --ct-entries file changed"
+done
+
+finish "follow a CT log across shards"
