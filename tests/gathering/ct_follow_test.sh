@@ -27,14 +27,14 @@ gather=$(realpath "$2")
 make_ct_log=$(realpath "$3")
 shift 3
 runner=("$@")
-server_script=$source_dir/tests/support/http_test_server.py
-command -v python3 >/dev/null || skip "no python3 for the HTTP server"
 
 make_scratch "${TMPDIR:-/tmp}"
 # Tools under Wine take relative paths: everything below is named from here.
 cd "$scratch"
 
 run() { "${runner[@]}" "$@"; }
+# shellcheck source=tests/support/http_server.sh
+source "$source_dir/tests/support/http_server.sh"
 
 # --- The logs ----------------------------------------------------------------------------------
 
@@ -70,24 +70,9 @@ overlay() { cp -R "logs/$1/log/." served/log/; }
 
 # --- The server --------------------------------------------------------------------------------
 
-# The tests' HTTP server on a port of its choosing; its standard input is a FIFO that only this
-# shell holds open for writing, and closing it ends the server when the test ends.
-mkfifo server.stdin
-exec {server_input}<>server.stdin
-(
-  exec {server_input}>&-
-  exec python3 "$server_script" --root served --port-file server.port \
-    --request-log server.requests --max-seconds 900 --gzip-under /log/tile/data/ \
-    <server.stdin >/dev/null 2>server.err
-) &
-server_pid=$!
-stop_server() {
-  exec {server_input}>&-
-  wait_for_end "$server_pid" || kill "$server_pid"
-}
-at_exit stop_server
-wait_for_flag server.port 1 || give_up "the server did not start: $(cat server.err)"
-url=http://127.0.0.1:$(cat server.port)/log/
+# The tests' HTTP server on a port of its choosing, until the test ends.
+start_server server --root served --gzip-under /log/tile/data/
+url=http://127.0.0.1:${ports[server]}/log/
 
 # --- Following the log -------------------------------------------------------------------------
 

@@ -55,22 +55,11 @@ serve() {
   cp -R "logs/$1/log" served/log
 }
 
-mkfifo server.stdin
-exec {server_input}<>server.stdin
-(
-  exec {server_input}>&-
-  exec python3 "$root/tests/support/http_test_server.py" --root served --port-file server.port \
-    --request-log server.requests --max-seconds 900 --gzip-under /log/tile/data/ \
-    <server.stdin >/dev/null 2>server.err
-) &
-server_pid=$!
-stop_server() {
-  exec {server_input}>&-
-  wait_for_end "$server_pid" || kill "$server_pid"
-}
-at_exit stop_server
-wait_for_flag server.port 1 || give_up "the server did not start: $(cat server.err)"
-url=http://127.0.0.1:$(cat server.port)/log/
+# The tests' HTTP server on a port of its choosing, until the test ends.
+# shellcheck source=tests/support/http_server.sh
+source "$root/tests/support/http_server.sh"
+start_server server --root served --gzip-under /log/tile/data/
+url=http://127.0.0.1:${ports[server]}/log/
 
 # One certlist run over each range's certificates, the outcomes to match.
 one_run logs/1000/expected.der "$scratch/whole-1000"
