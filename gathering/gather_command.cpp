@@ -24,6 +24,9 @@ constexpr std::string_view kStoreOption = "--store";
 constexpr std::string_view kVerboseOption = "--verbose";
 constexpr std::string_view kLogOption = "--ct-log";
 constexpr std::string_view kLogKeyOption = "--ct-key";
+constexpr std::string_view kApiOption = "--ct-api";
+constexpr std::string_view kStaticApi = "static";
+constexpr std::string_view kRfc6962Api = "rfc6962";
 constexpr std::string_view kEntriesOption = "--entries";
 constexpr std::string_view kCheckpointOption = "--ct-checkpoint";
 constexpr std::string_view kSinceOption = "--ct-since";
@@ -48,6 +51,7 @@ constexpr ValueOption kValueOptions[] = {
     {kStoreOption, "--store needs a NAME"},
     {kLogOption, "--ct-log needs a URL"},
     {kLogKeyOption, "--ct-key needs a KEY"},
+    {kApiOption, "--ct-api needs static or rfc6962"},
     {kEntriesOption, "--entries needs FIRST-LAST"},
     {kCheckpointOption, "--ct-checkpoint needs a FILE"},
     {kSinceOption, "--ct-since needs a FILE"},
@@ -183,6 +187,7 @@ const ValueOption* valueOption(bool options, std::string_view argument) {
 Check takeValue(std::string_view option, const std::string& value, GatherCommand& command,
                 bool& patienceGiven) {
   if (value.empty() && option == kLogKeyOption) return Failure("--ct-key needs a KEY");
+  if (value.empty() && option == kApiOption) return Failure("--ct-api needs static or rfc6962");
   if (value.empty() && option != kEntriesOption) return Failure(kEmptyPath);
   if (option == kOutputOption) {
     command.output = value;
@@ -215,6 +220,14 @@ Check takeValue(std::string_view option, const std::string& value, GatherCommand
   }
   GatherInput& log = command.inputs.back();
   if (option == kLogKeyOption) return setOnce(log.logKey, value, option, log.name);
+  if (option == kApiOption) {
+    if (value != kStaticApi && value != kRfc6962Api) {
+      return Failure("--ct-api: '" + value + "' is neither static nor rfc6962");
+    }
+    return setOnce(log.api,
+                   value == kStaticApi ? GatherInput::Api::kStatic : GatherInput::Api::kRfc6962,
+                   option, log.name);
+  }
   if (option == kCheckpointOption) return setOnce(log.checkpointFile, value, option, log.name);
   if (option == kSinceOption) return setOnce(log.sinceFile, value, option, log.name);
   if (option == kSaveCheckpointOption) {
@@ -262,6 +275,12 @@ Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments)
   for (const GatherInput& input : command.inputs) {
     if (input.kind == GatherInput::Kind::kCtLog && !input.logKey) {
       return Failure("--ct-log " + printableUrl(input.name) + " needs --ct-key KEY");
+    }
+    // An RFC 6962 log is a service that answers queries: a folder holds no such thing.
+    if (input.kind == GatherInput::Kind::kCtLog && input.api == GatherInput::Api::kRfc6962 &&
+        !hasHttpScheme(input.name)) {
+      return Failure("--ct-log " + input.name +
+                     ": --ct-api rfc6962 reads a log at an https:// or http:// URL");
     }
     // The entries after the saved checkpoint are the range: there is no other to give.
     if (input.sinceFile && input.entries) {

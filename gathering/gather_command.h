@@ -17,7 +17,8 @@ namespace certlist {
 inline constexpr const char* kGatherUsage =
     "usage: certlist-gather [-o FILE] [--verbose] [--ct-entries FILE] [--system]\n"
     "                       [--store NAME]... [--ct-patience DURATION]\n"
-    "                       [--ct-log URL --ct-key KEY [--entries FIRST-LAST | --ct-since FILE]\n"
+    "                       [--ct-log URL [--ct-api static|rfc6962] --ct-key KEY\n"
+    "                        [--entries FIRST-LAST | --ct-since FILE]\n"
     "                        [--ct-checkpoint FILE] [--ct-save-checkpoint FILE]]... [INPUT]...\n";
 
 // One input of a gather, in the order given.
@@ -38,8 +39,14 @@ struct GatherInput {
         entries(range),
         checkpointFile(std::move(checkpoint)) {}
 
+  // The API a log answers: static-ct-api tiles, or RFC 6962's get-sth and get-entries.
+  enum class Api { kStatic, kRfc6962 };
+
   Kind kind = Kind::kFile;
   std::string name;
+  // A log's --ct-api (kStatic when absent); its checkpoint files are get-sth answers for
+  // kRfc6962.
+  std::optional<Api> api;
   // A log's: --ct-key KEY, --entries FIRST-LAST (every entry when absent), --ct-checkpoint FILE,
   // --ct-since FILE (the entries after that checkpoint's, which the log must extend),
   // --ct-save-checkpoint FILE (the checkpoint verified against, written once all is gathered).
