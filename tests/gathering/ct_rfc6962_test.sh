@@ -8,7 +8,9 @@
 # fall anywhere (inside an answer, at its edges, the first and the last entry), under caps of
 # 100 and 7 entries an answer, octet for octet equal to the same log read as tiles. A log that
 # grew gathers the entries after a saved tree head, proven by a consistency proof, and writes
-# the tree head it read for the next run. A tampered entry, a wrong audit path, a wrong
+# the tree head it read for the next run. A log list of both kinds of logs names them by
+# description and by log_id, --list-logs prints them, and a retired log named by its description
+# or a name the list does not hold is refused, the latter with the nearest names. A tampered entry, a wrong audit path, a wrong
 # consistency proof, an answer with more entries than asked or none, another log's key and a
 # folder are refused with status 1, the message naming what is wrong, and FILE as it was.
 set -euo pipefail
@@ -158,6 +160,47 @@ if [[ $(cat gather.status) != 0 ]]; then
 elif ! grep -qF 'no new entries' gather.err; then
   fail "nothing new after the saved tree head: $(cat gather.err)"
 fi
+
+step "a log list"
+# Both kinds of logs: main as an RFC 6962 log, grown as a tiled one (at its monitoring_url; its
+# submission_url leads nowhere), other retired.
+python3 - "$(url plain main)/" "$(url plain grown)/" "$main_key" "$grown_key" \
+  "$(cat served/other/key.b64)" >list.json <<'PYTHON'
+import base64, hashlib, json, sys
+main_url, grown_url, main_key, grown_key, other_key = sys.argv[1:]
+def log_id(key):
+    return base64.b64encode(hashlib.sha256(base64.b64decode(key)).digest()).decode()
+state = lambda name: {name: {"timestamp": "2026-01-01T00:00:00Z"}}
+print(json.dumps({"version": "3.0", "operators": [
+    {"name": "Test", "logs": [
+        {"description": "Test Main", "log_id": log_id(main_key), "key": main_key,
+         "url": main_url, "mmd": 86400, "state": state("usable")},
+        {"description": "Test Other", "log_id": log_id(other_key), "key": other_key,
+         "url": "http://127.0.0.1:1/other/", "state": state("retired")}],
+     "tiled_logs": [
+        {"description": "Test Grown", "log_id": log_id(grown_key), "key": grown_key,
+         "submission_url": "http://127.0.0.1:1/submit/", "monitoring_url": grown_url,
+         "state": state("usable")}]}]}))
+PYTHON
+grown_id=$(python3 -c 'import base64, hashlib, sys
+print(base64.b64encode(hashlib.sha256(base64.b64decode(sys.argv[1])).digest()).decode())' \
+  "$grown_key")
+expect_gathers "an RFC 6962 log by its description" served/main/expected.der \
+  --ct-log-list list.json --ct-log "Test Main"
+expect_gathers "a tiled log by its log_id" served/grown/expected.der \
+  --ct-log "$grown_id" --ct-log-list list.json
+checks=$((checks + 1))
+outcome list run "$gather" --ct-log-list list.json --list-logs
+expected_lines="Test Main	rfc6962	usable	$(url plain main)/
+Test Other	rfc6962	retired	http://127.0.0.1:1/other/
+Test Grown	static	usable	$(url plain grown)/"
+[[ $(cat list.status) == 0 && $(tr -d '\r' <list.out) == "$expected_lines" ]] ||
+  fail "--list-logs: status $(cat list.status): $(cat list.out list.err)"
+expect_refused "a retired log by its description" "the log is retired in list.json" \
+  --ct-log-list list.json --ct-log "Test Other"
+expect_refused "a name the list does not hold" \
+  "--ct-log Test: no log of list.json is named so; the nearest: Test Main, Test Other, Test Grown" \
+  --ct-log-list list.json --ct-log "Test"
 
 step "refusing"
 expect_refused "a tampered entry" "do not hash into the root of its signed tree of 1000 entries" \

@@ -320,3 +320,43 @@ TEST(GatherCommandPatience, ShowsNoPasswordInAUsageMessage) {
 
 }  // namespace
 }  // namespace certlist
+
+namespace certlist {
+namespace {
+
+// --ct-log-list is the run's, wherever it stands, once; with it a --ct-log needs no key and
+// takes none; --list-logs needs it and no input.
+TEST(GatherCommandLogList, NamesLogsFromTheList) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string failure;  // empty: read
+  };
+  const std::vector<Case> cases = {
+      {{"--ct-log", "Example Argon 2026h1", "--ct-log-list", "list.json"}, ""},
+      {{"--ct-log-list", "list.json", "--list-logs"}, ""},
+      {{"--list-logs", "--ct-log-list", "list.json"}, ""},
+      {{"--list-logs"}, "--list-logs needs --ct-log-list FILE"},
+      {{"--ct-log-list", "list.json", "--list-logs", "a.pem"},
+       "--list-logs gathers nothing: no inputs with it"},
+      {{"--ct-log-list", "a", "--ct-log-list", "b", "--ct-log", "x"}, "--ct-log-list given twice"},
+      {{"--ct-log-list"}, "--ct-log-list needs a FILE"},
+      {{"--ct-log-list", "list.json", "--ct-log", "x", "--ct-key", "K"},
+       "--ct-log x: its key and API come from --ct-log-list"},
+      {{"--ct-log-list", "list.json", "--ct-log", "x", "--ct-api", "rfc6962"},
+       "--ct-log x: its key and API come from --ct-log-list"},
+  };
+  for (const Case& row : cases) {
+    const auto command = parseGatherCommand(row.arguments);
+    SCOPED_TRACE(row.arguments.front() + " " + row.arguments.back());
+    if (row.failure.empty()) {
+      ASSERT_TRUE(command.ok()) << command.failure().text;
+      EXPECT_EQ(command.value().logList, std::optional<std::string>("list.json"));
+    } else {
+      ASSERT_FALSE(command.ok());
+      EXPECT_EQ(command.failure().text, row.failure);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace certlist
