@@ -6,6 +6,7 @@
 
 #include "platform/http_url.h"
 #include "platform/standard_streams.h"
+#include "transparency/api_log_reader.h"
 #include "transparency/log_reader.h"
 
 namespace certlist {
@@ -85,6 +86,78 @@ Result<std::optional<EntryRange>> rangeToRead(const GatherInput& input, std::uin
   return wholeTree(treeSize);
 }
 
+// The summary line of a range read and verified.
+std::string readSummary(const std::string& name, EntryRange read, std::uint64_t treeSize,
+                        const char* against, std::optional<std::uint64_t> savedSize) {
+  const std::uint64_t total = read.last - read.first + 1;
+  std::string summary = name + ": " + std::to_string(total) +
+                        (total == 1 ? " certificate" : " certificates") + " from entries " +
+                        entryRangeText(read) + " of a tree of " + entriesText(treeSize) +
+                        ", verified against its " + against;
+  if (savedSize)
+    summary += ", after the saved " + std::string(against) + "'s " + entriesText(*savedSize);
+  return summary;
+}
+
+// gatherLog for a log that answers RFC 6962's HTTP API: its signed tree head in the place of a
+// checkpoint, get-entries with two audit paths per answer in the place of tiles.
+Result<LogGathered> gatherApiLog(const GatherInput& input, const LogKey& key, bool progress,
+                                 std::chrono::milliseconds patience,
+                                 const std::function<void(const std::string& line)>& report,
+                                 CertificateSink& sink, std::uint64_t firstNumber,
+                                 CtEntriesFile* entries) {
+  const std::string name = printableUrl(input.name);
+  auto files = LogFiles::open(input.name, report, patience);
+  if (!files.ok()) return std::move(files.failure());
+  auto head = readVerifiedTreeHead(files.value(), key, input.checkpointFile);
+  if (!head.ok()) return std::move(head.failure());
+  const Checkpoint& tree = head.value().tree;
+  if (report) {
+    report(name + ": signed tree head verified, tree of " + entriesText(tree.treeSize) +
+           ", read through get-entries");
+  }
+
+  std::optional<std::uint64_t> savedSize;
+  if (input.sinceFile) {
+    auto saved = readVerifiedTreeHead(files.value(), key, input.sinceFile);
+    if (!saved.ok()) return std::move(saved.failure());
+    const Checkpoint& savedTree = saved.value().tree;
+    if (const Check extends = checkTreeHeadExtends(files.value(), tree, savedTree); !extends.ok()) {
+      return extends.failure();
+    }
+    savedSize = savedTree.treeSize;
+    if (report) {
+      report(name + ": its tree of " + entriesText(tree.treeSize) +
+             " extends the saved tree head's of " + entriesText(savedTree.treeSize));
+    }
+  }
+
+  auto range = rangeToRead(input, tree.treeSize, savedSize);
+  if (!range.ok()) return std::move(range.failure());
+  LogGathered gathered;
+  gathered.checkpointNote = std::move(head.value().answer);
+  if (!range.value()) {
+    if (!input.sinceFile && !input.saveCheckpointFile) return Failure(name + kNoCertificate);
+    gathered.summary = name + ": no new entries, a tree of " + entriesText(tree.treeSize) +
+                       (savedSize ? " as the saved tree head's" : "");
+    return gathered;
+  }
+
+  const EntryRange read = *range.value();
+  EntriesProgress drawn(name, read.last - read.first + 1);
+  std::function<void(std::uint64_t)> onAnswer;
+  if (progress) onAnswer = [&](std::uint64_t done) { drawn.draw(done); };
+  GatheredEntries handedOn(sink, firstNumber, entries);
+  const Check readEntries = readApiLogEntries(files.value(), tree, read, handedOn, onAnswer);
+  if (!readEntries.ok()) {
+    if (progress) writeStandardError("\n");
+    return readEntries.failure();
+  }
+  gathered.certificates = read.last - read.first + 1;
+  gathered.summary = readSummary(name, read, tree.treeSize, "signed tree head", savedSize);
+  return gathered;
+}
+
 }  // namespace
 
 Result<LogGathered> gatherLog(const GatherInput& input, bool progress,
@@ -94,6 +167,9 @@ Result<LogGathered> gatherLog(const GatherInput& input, bool progress,
                               CtEntriesFile* entries) {
   auto key = parseLogKey(*input.logKey);
   if (!key.ok()) return std::move(key.failure());
+  if (input.api == GatherInput::Api::kRfc6962) {
+    return gatherApiLog(input, key.value(), progress, patience, report, sink, firstNumber, entries);
+  }
   // The log as every message and line names it: without a user name and password.
   const std::string name = printableUrl(input.name);
   auto files = LogFiles::open(input.name, report, patience);
@@ -149,11 +225,7 @@ Result<LogGathered> gatherLog(const GatherInput& input, bool progress,
     return readEntries.failure();
   }
   gathered.certificates = total;
-  gathered.summary = name + ": " + std::to_string(total) +
-                     (total == 1 ? " certificate" : " certificates") + " from entries " +
-                     entryRangeText(read) + " of a tree of " + entriesText(tree.treeSize) +
-                     ", verified against its checkpoint";
-  if (savedSize) gathered.summary += ", after the saved checkpoint's " + entriesText(*savedSize);
+  gathered.summary = readSummary(name, read, tree.treeSize, "checkpoint", savedSize);
   return gathered;
 }
 

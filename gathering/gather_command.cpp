@@ -10,8 +10,10 @@
 #include "gathering/ct_log_input.h"
 #include "gathering/gather_output.h"
 #include "gathering/input_gathering.h"
+#include "gathering/log_list.h"
 #include "platform/http_url.h"
 #include "platform/sequential_file.h"
+#include "platform/standard_streams.h"
 #include "platform/system_trust.h"
 
 namespace certlist {
@@ -24,6 +26,9 @@ constexpr std::string_view kStoreOption = "--store";
 constexpr std::string_view kVerboseOption = "--verbose";
 constexpr std::string_view kLogOption = "--ct-log";
 constexpr std::string_view kLogKeyOption = "--ct-key";
+constexpr std::string_view kApiOption = "--ct-api";
+constexpr std::string_view kStaticApi = "static";
+constexpr std::string_view kRfc6962Api = "rfc6962";
 constexpr std::string_view kEntriesOption = "--entries";
 constexpr std::string_view kCheckpointOption = "--ct-checkpoint";
 constexpr std::string_view kSinceOption = "--ct-since";
@@ -31,6 +36,8 @@ constexpr std::string_view kSaveCheckpointOption = "--ct-save-checkpoint";
 constexpr std::string_view kCtEntriesOption = "--ct-entries";
 constexpr std::string_view kPatienceOption = "--ct-patience";
 constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kLogListOption = "--ct-log-list";
+constexpr std::string_view kListLogsOption = "--list-logs";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kStandardStream = "-";
 constexpr const char* kStandardInputName = "standard input";
@@ -48,12 +55,14 @@ constexpr ValueOption kValueOptions[] = {
     {kStoreOption, "--store needs a NAME"},
     {kLogOption, "--ct-log needs a URL"},
     {kLogKeyOption, "--ct-key needs a KEY"},
+    {kApiOption, "--ct-api needs static or rfc6962"},
     {kEntriesOption, "--entries needs FIRST-LAST"},
     {kCheckpointOption, "--ct-checkpoint needs a FILE"},
     {kSinceOption, "--ct-since needs a FILE"},
     {kSaveCheckpointOption, "--ct-save-checkpoint needs a FILE"},
     {kCtEntriesOption, "--ct-entries needs a FILE"},
     {kPatienceOption, "--ct-patience needs a DURATION"},
+    {kLogListOption, "--ct-log-list needs a FILE"},
 };
 
 // The units of a DURATION, and what one of each is.
@@ -183,6 +192,7 @@ const ValueOption* valueOption(bool options, std::string_view argument) {
 Check takeValue(std::string_view option, const std::string& value, GatherCommand& command,
                 bool& patienceGiven) {
   if (value.empty() && option == kLogKeyOption) return Failure("--ct-key needs a KEY");
+  if (value.empty() && option == kApiOption) return Failure("--ct-api needs static or rfc6962");
   if (value.empty() && option != kEntriesOption) return Failure(kEmptyPath);
   if (option == kOutputOption) {
     command.output = value;
@@ -195,6 +205,11 @@ Check takeValue(std::string_view option, const std::string& value, GatherCommand
   }
   if (option == kStoreOption) {
     command.inputs.push_back({GatherInput::Kind::kStore, value});
+    return {};
+  }
+  if (option == kLogListOption) {
+    if (command.logList) return Failure("--ct-log-list given twice");
+    command.logList = value;
     return {};
   }
   if (option == kLogOption) {
@@ -215,6 +230,14 @@ Check takeValue(std::string_view option, const std::string& value, GatherCommand
   }
   GatherInput& log = command.inputs.back();
   if (option == kLogKeyOption) return setOnce(log.logKey, value, option, log.name);
+  if (option == kApiOption) {
+    if (value != kStaticApi && value != kRfc6962Api) {
+      return Failure("--ct-api: '" + value + "' is neither static nor rfc6962");
+    }
+    return setOnce(log.api,
+                   value == kStaticApi ? GatherInput::Api::kStatic : GatherInput::Api::kRfc6962,
+                   option, log.name);
+  }
   if (option == kCheckpointOption) return setOnce(log.checkpointFile, value, option, log.name);
   if (option == kSinceOption) return setOnce(log.sinceFile, value, option, log.name);
   if (option == kSaveCheckpointOption) {
@@ -240,6 +263,8 @@ Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments)
       return command;
     } else if (options && argument == kVerboseOption) {
       command.verbose = true;
+    } else if (options && argument == kListLogsOption) {
+      command.listLogs = true;
     } else if (options && argument == kSystemOption) {
       command.inputs.push_back({GatherInput::Kind::kSystem, ""});
     } else if (const ValueOption* valued = valueOption(options, argument)) {
@@ -258,10 +283,26 @@ Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments)
       command.inputs.push_back({GatherInput::Kind::kFile, std::string(argument)});
     }
   }
+  if (command.listLogs) {
+    if (!command.logList) return Failure("--list-logs needs --ct-log-list FILE");
+    if (!command.inputs.empty()) return Failure("--list-logs gathers nothing: no inputs with it");
+    return command;
+  }
   if (command.inputs.empty()) return Failure(kNoInput);
   for (const GatherInput& input : command.inputs) {
-    if (input.kind == GatherInput::Kind::kCtLog && !input.logKey) {
+    // With a log list, a log's key and API are the list's.
+    if (input.kind == GatherInput::Kind::kCtLog && command.logList && (input.logKey || input.api)) {
+      return Failure("--ct-log " + printableUrl(input.name) +
+                     ": its key and API come from --ct-log-list");
+    }
+    if (input.kind == GatherInput::Kind::kCtLog && !input.logKey && !command.logList) {
       return Failure("--ct-log " + printableUrl(input.name) + " needs --ct-key KEY");
+    }
+    // An RFC 6962 log is a service that answers queries: a folder holds no such thing.
+    if (input.kind == GatherInput::Kind::kCtLog && input.api == GatherInput::Api::kRfc6962 &&
+        !hasHttpScheme(input.name) && !command.logList) {
+      return Failure("--ct-log " + input.name +
+                     ": --ct-api rfc6962 reads a log at an https:// or http:// URL");
     }
     // The entries after the saved checkpoint are the range: there is no other to give.
     if (input.sinceFile && input.entries) {
@@ -272,8 +313,42 @@ Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments)
   return command;
 }
 
-Check runGather(const GatherCommand& command,
+namespace {
+
+// The command with each --ct-log NAME the log the list names: its URL, key and API.
+Result<GatherCommand> withListedLogs(const GatherCommand& command,
+                                     std::span<const ListedLog> logs) {
+  GatherCommand resolved = command;
+  for (GatherInput& input : resolved.inputs) {
+    if (input.kind != GatherInput::Kind::kCtLog) continue;
+    auto log = chooseLog(logs, input.name, *command.logList);
+    if (!log.ok()) return std::move(log.failure());
+    input.name = log.value().url;
+    input.logKey = log.value().key;
+    input.api = log.value().api == ListedLog::Api::kStatic ? GatherInput::Api::kStatic
+                                                           : GatherInput::Api::kRfc6962;
+    // A list names logs at URLs: a folder is none of its logs.
+    if (!hasHttpScheme(input.name)) {
+      return Failure("--ct-log " + input.name + ": the log list gives no https:// or http:// URL");
+    }
+  }
+  return resolved;
+}
+
+}  // namespace
+
+Check runGather(const GatherCommand& given,
                 const std::function<void(const std::string& line)>& report) {
+  std::optional<GatherCommand> listed;
+  if (given.logList) {
+    auto logs = readLogList(*given.logList);
+    if (!logs.ok()) return std::move(logs.failure());
+    if (given.listLogs) return writeStandardOutputChecked(logListLines(logs.value()));
+    auto resolved = withListedLogs(given, logs.value());
+    if (!resolved.ok()) return std::move(resolved.failure());
+    listed.emplace(std::move(resolved.value()));
+  }
+  const GatherCommand& command = listed ? *listed : given;
   // Every file this run replaces is opened first: one that cannot be made fails before any
   // input is read.
   auto output = GatherOutput::open(command.output);

@@ -16,9 +16,11 @@ namespace certlist {
 
 inline constexpr const char* kGatherUsage =
     "usage: certlist-gather [-o FILE] [--verbose] [--ct-entries FILE] [--system]\n"
-    "                       [--store NAME]... [--ct-patience DURATION]\n"
-    "                       [--ct-log URL --ct-key KEY [--entries FIRST-LAST | --ct-since FILE]\n"
-    "                        [--ct-checkpoint FILE] [--ct-save-checkpoint FILE]]... [INPUT]...\n";
+    "                       [--store NAME]... [--ct-patience DURATION] [--ct-log-list FILE]\n"
+    "                       [--ct-log URL [--ct-api static|rfc6962] --ct-key KEY\n"
+    "                        [--entries FIRST-LAST | --ct-since FILE]\n"
+    "                        [--ct-checkpoint FILE] [--ct-save-checkpoint FILE]]... [INPUT]...\n"
+    "       certlist-gather --ct-log-list FILE --list-logs\n";
 
 // One input of a gather, in the order given.
 struct GatherInput {
@@ -38,8 +40,14 @@ struct GatherInput {
         entries(range),
         checkpointFile(std::move(checkpoint)) {}
 
+  // The API a log answers: static-ct-api tiles, or RFC 6962's get-sth and get-entries.
+  enum class Api { kStatic, kRfc6962 };
+
   Kind kind = Kind::kFile;
   std::string name;
+  // A log's --ct-api (kStatic when absent); its checkpoint files are get-sth answers for
+  // kRfc6962.
+  std::optional<Api> api;
   // A log's: --ct-key KEY, --entries FIRST-LAST (every entry when absent), --ct-checkpoint FILE,
   // --ct-since FILE (the entries after that checkpoint's, which the log must extend),
   // --ct-save-checkpoint FILE (the checkpoint verified against, written once all is gathered).
@@ -63,6 +71,9 @@ struct GatherCommand {
   std::optional<std::string> entriesFile;
   // --ct-patience: how long a log's request is tried again after its first attempt.
   std::chrono::milliseconds patience = kDefaultPatience;
+  // --ct-log-list FILE: a log list (version 3) that --ct-log NAME takes its log from.
+  std::optional<std::string> logList;
+  bool listLogs = false;  // --list-logs: print the list's logs, gather nothing
   std::vector<GatherInput> inputs;
 };
 
@@ -70,6 +81,9 @@ struct GatherCommand {
 // keeping theirs; "--" ends the options. Fails with a text saying what is wrong.
 [[nodiscard]] Result<GatherCommand> parseGatherCommand(std::span<const std::string> arguments);
 
+// With --list-logs, prints the logs of the list, one line each, to standard output and writes
+// nothing else. With a log list, each --ct-log NAME is the log it names (chooseLog), its URL, key
+// and API the list's.
 // Gathers the certificates of command.inputs into command.output, FILE left as it was unless
 // the whole gather succeeds (a device or FIFO, like standard output, is written as the
 // certificates come); then the --ct-entries file, then each log's --ct-save-checkpoint FILE,

@@ -26,9 +26,10 @@ constexpr const char* kBadRootHash = "checkpoint: the root hash is not base64 of
 constexpr const char* kExtensionLines =
     "checkpoint: extension lines after the root hash, which a static-ct-api checkpoint has none "
     "of";
+constexpr const char* kCheckpoint = "checkpoint: ";
 constexpr const char* kNotTreeHeadSignature =
-    "checkpoint: the log's signature is not an RFC 6962 tree head signature";
-constexpr const char* kBadSignature = "checkpoint: the log's signature does not verify";
+    "the log's signature is not an RFC 6962 tree head signature";
+constexpr const char* kBadSignature = "the log's signature does not verify";
 constexpr const char* kNoLogSignature = "checkpoint: no signature by the log's key";
 
 constexpr char kNewline = '\n';
@@ -120,23 +121,30 @@ bool isLogSignature(const NoteSignature& line, std::string_view origin, const Lo
          std::equal(line.keyId.begin(), line.keyId.end(), digest.begin());
 }
 
-// struct { uint64 timestamp; TreeHeadSignature signature; } RFC6962NoteSignature;
-// the signature a DigitallySigned (RFC 5246 4.7): SignatureAndHashAlgorithm, then
+// digitally-signed struct: a DigitallySigned (RFC 5246 4.7), SignatureAndHashAlgorithm, then
 // opaque signature<0..2^16-1>, nothing after it.
-Check verifyTreeHeadSignature(Bytes signature, const LogKey& key, Checkpoint& checkpoint) {
-  TlsReader reader(signature);
-  const auto timestamp = reader.readUint(8);
+Check verifyTreeHeadSigned(Bytes digitallySigned, const LogKey& key, const Checkpoint& tree) {
+  TlsReader reader(digitallySigned);
   const auto hash = reader.readUint(1);
   const auto algorithm = reader.readUint(1);
   const auto signed_ = reader.readOpaque(2);
   const std::uint64_t keyAlgorithm = key.kind == LogKey::Kind::kRsa ? kRsa : kEcdsa;
-  if (!timestamp || !hash || !algorithm || !signed_ || !reader.atEnd() || *hash != kSha256 ||
+  if (!hash || !algorithm || !signed_ || !reader.atEnd() || *hash != kSha256 ||
       *algorithm != keyAlgorithm) {
     return Failure(kNotTreeHeadSignature);
   }
+  if (!verifiesWith(key, treeHeadSignatureInput(tree), *signed_)) return Failure(kBadSignature);
+  return {};
+}
+
+// struct { uint64 timestamp; TreeHeadSignature signature; } RFC6962NoteSignature;
+Check verifyTreeHeadSignature(Bytes signature, const LogKey& key, Checkpoint& checkpoint) {
+  TlsReader reader(signature);
+  const auto timestamp = reader.readUint(8);
+  if (!timestamp) return Failure(std::string(kCheckpoint) + kNotTreeHeadSignature);
   checkpoint.timestamp = *timestamp;
-  if (!verifiesWith(key, treeHeadSignatureInput(checkpoint), *signed_)) {
-    return Failure(kBadSignature);
+  if (Check verified = verifyTreeHeadSigned(reader.rest(), key, checkpoint); !verified.ok()) {
+    return Failure(kCheckpoint + verified.failure().text, verified.failure().raisedAt);
   }
   return {};
 }

@@ -35,10 +35,19 @@ inline constexpr std::uint64_t kMostLogEntries = std::uint64_t{1} << 40;
 //   "checkpoint: extension lines after the root hash, which a static-ct-api checkpoint has none of"
 [[nodiscard]] Result<Checkpoint> readCheckpointText(std::string_view text);
 
+// The one verifier of a tree head's signature, for a checkpoint's signature line and a get-sth
+// answer alike: whether digitallySigned, a DigitallySigned (SHA-256, the key's algorithm, nothing
+// after it), verifies with key over the RFC 6962 TreeHeadSignature of tree (its timestamp, size
+// and root hash). Failures:
+//   "the log's signature is not an RFC 6962 tree head signature"
+//   "the log's signature does not verify"
+[[nodiscard]] Check verifyTreeHeadSigned(Bytes digitallySigned, const LogKey& key,
+                                         const Checkpoint& tree);
+
 // Verifies one of the log's signature lines of a checkpoint: an RFC6962NoteSignature, a
 // timestamp and a DigitallySigned (SHA-256, the key's algorithm, nothing after it) over the RFC
-// 6962 TreeHeadSignature of checkpoint's tree, that verifies with key. Sets checkpoint's
-// timestamp. Failures:
+// 6962 TreeHeadSignature of checkpoint's tree, that verifies with key (verifyTreeHeadSigned). Sets
+// checkpoint's timestamp. Failures:
 //   "checkpoint: the log's signature is not an RFC 6962 tree head signature"
 //   "checkpoint: the log's signature does not verify"
 [[nodiscard]] Check verifyTreeHeadSignature(Bytes signature, const LogKey& key,

@@ -139,6 +139,7 @@ Result<ListedCertificate> listedCertificate(Bytes leafInput, Bytes extraData) {
   if (!leaf.atEnd()) return Failure(std::string(kLeafInput) + kAfterLeaf);
 
   ListedCertificate listed;
+  listed.timestamp = entry.value().timestamp;
   TlsReader extra(extraData);
   if (!entry.value().precertificate) {
     // X509ChainEntry: ASN.1Cert certificate_chain<0..2^24-1>;
@@ -160,6 +161,7 @@ Result<ListedCertificate> listedCertificate(Bytes leafInput, Bytes extraData) {
   }
   listed.certificate = *preCertificate;
   listed.precertificate = true;
+  listed.tbsCertificate = entry.value().tbsCertificate;
   if (!isOneSequence(listed.certificate)) {
     return Failure(kExtraData + (kPreCertificate + std::string(kNotOneSequence)));
   }

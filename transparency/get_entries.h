@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "basics/bytes.h"
 #include "basics/result.h"
 
@@ -11,6 +13,8 @@ struct ListedCertificate {
   // submitted, poison extension and all): one DER SEQUENCE, a view into the octets given.
   Bytes certificate;
   bool precertificate = false;
+  Bytes tbsCertificate;         // precert_entry: the logged TBSCertificate, to bind it to
+  std::uint64_t timestamp = 0;  // the TimestampedEntry's: milliseconds since the epoch
 };
 
 // Reads an entry's leaf_input and extra_data, base64 already undone (RFC 6962 4.6, 3.4):
@@ -21,7 +25,7 @@ struct ListedCertificate {
 //                                  ASN.1Cert precertificate_chain<0..2^24-1>
 // each read whole, nothing after it, and returns the listed certificate. Nothing is verified:
 // the timestamp, the extensions, the chain's certificates and the binding of a pre_certificate
-// to its tbs_certificate are not looked at beyond their framing.
+// to its tbs_certificate are not looked at beyond their framing (bindLoggedCertificate binds).
 //
 // Fails with what is wrong, without the entry's place, which the caller adds: "leaf_input cut
 // short", "leaf_input: MerkleTreeLeaf version 1, not 0", "leaf_input: entry type 7 is neither

@@ -118,33 +118,6 @@ Result<std::vector<TileEntry>> cutOutEntries(const FetchedTile& fetched, std::ui
   return entries;
 }
 
-// --- Bind: what is listed is what was logged ---------------------------------------------------
-
-// Whether octets are one DER SEQUENCE, whole: cert.der is read as elements back to back, so a
-// certificate with more after it would shift every listing line after it.
-bool isOneSequence(Bytes octets) {
-  ElementHeader header;
-  return readElementHeader(octets, header) == HeaderRead::kComplete &&
-         header.identifier == identifier::kSequence && header.elementSize() == octets.size();
-}
-
-// A verified entry's certificate, ready to be listed: one DER SEQUENCE, and a pre_certificate
-// bound to the TBSCertificate the leaf holds without the poison extension (RFC 6962 3.2).
-Check bindEntry(const TileEntry& entry, std::uint64_t index, const std::string& name) {
-  const std::string place = name + ": entry " + std::to_string(index) + ": ";
-  if (!isOneSequence(entry.certificate)) {
-    return Failure(place + (entry.precertificate ? kPreCertificate : kCertificate) +
-                   kNotOneSequence);
-  }
-  if (entry.precertificate) {
-    if (const Check bound = bindPrecertificate(entry.certificate, entry.tbsCertificate);
-        !bound.ok()) {
-      return Failure(place + bound.failure().text, bound.failure().raisedAt);
-    }
-  }
-  return {};
-}
-
 // Hands certificates alone on to an octet sink.
 class CertificatesOnly final : public LogEntrySink {
  public:
@@ -155,7 +128,31 @@ class CertificatesOnly final : public LogEntrySink {
   OctetSink& sink_;
 };
 
+// --- Bind: what is listed is what was logged ---------------------------------------------------
+
+// Whether octets are one DER SEQUENCE, whole: cert.der is read as elements back to back, so a
+// certificate with more after it would shift every listing line after it.
+bool isOneSequence(Bytes octets) {
+  ElementHeader header;
+  return readElementHeader(octets, header) == HeaderRead::kComplete &&
+         header.identifier == identifier::kSequence && header.elementSize() == octets.size();
+}
+
 }  // namespace
+
+Check bindLoggedCertificate(Bytes certificate, bool precertificate, Bytes tbsCertificate,
+                            std::uint64_t index, const std::string& name) {
+  const std::string place = name + ": entry " + std::to_string(index) + ": ";
+  if (!isOneSequence(certificate)) {
+    return Failure(place + (precertificate ? kPreCertificate : kCertificate) + kNotOneSequence);
+  }
+  if (precertificate) {
+    if (const Check bound = bindPrecertificate(certificate, tbsCertificate); !bound.ok()) {
+      return Failure(place + bound.failure().text, bound.failure().raisedAt);
+    }
+  }
+  return {};
+}
 
 Result<VerifiedCheckpoint> readVerifiedCheckpoint(
     LogFiles& files, const LogKey& key, const std::optional<std::string>& checkpointFile) {
@@ -239,7 +236,11 @@ Check readLogEntries(LogFiles& files, const VerifiedCheckpoint& checkpoint, Entr
     for (std::uint64_t at = first; at < end; ++at) {
       const TileEntry& entry = entries.value()[static_cast<std::size_t>(at)];
       const std::uint64_t index = tileStart + at;
-      if (const Check bound = bindEntry(entry, index, name); !bound.ok()) return bound;
+      if (const Check bound = bindLoggedCertificate(entry.certificate, entry.precertificate,
+                                                    entry.tbsCertificate, index, name);
+          !bound.ok()) {
+        return bound;
+      }
       const LoggedCertificate logged{index, entry.timestamp, entry.precertificate,
                                      entry.certificate};
       if (const Check taken = sink.take(logged); !taken.ok()) return taken;

@@ -54,6 +54,14 @@ struct LoggedCertificate {
   Bytes certificate;  // an x509_entry's certificate, a precert_entry's pre_certificate
 };
 
+// Binds a verified entry's certificate, ready to be listed: one DER SEQUENCE, and a
+// pre_certificate bound to the TBSCertificate the leaf holds without the poison extension (RFC
+// 6962 3.2). Fails with "NAME: entry INDEX: the certificate is not exactly one DER SEQUENCE"
+// (or the pre_certificate), or bindPrecertificate's text after "NAME: entry INDEX: ".
+[[nodiscard]] Check bindLoggedCertificate(Bytes certificate, bool precertificate,
+                                          Bytes tbsCertificate, std::uint64_t index,
+                                          const std::string& name);
+
 // Where readLogEntries hands on the entries it read, in log order.
 class LogEntrySink {
  public:

@@ -25,6 +25,13 @@ void PrintTo(const CommandRow& row, std::ostream* out) {
 }
 
 // A --ct-log input that follows the log: key K, --ct-since since, --ct-save-checkpoint save.
+// A --ct-log input of key K and --ct-api api.
+GatherInput withApi(const std::string& log, GatherInput::Api api) {
+  GatherInput input{Kind::kCtLog, log, "K"};
+  input.api = api;
+  return input;
+}
+
 GatherInput following(const std::string& log, std::optional<std::string> since,
                       std::optional<std::string> save) {
   GatherInput input{Kind::kCtLog, log, "K"};
@@ -168,7 +175,52 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {},
                    false,
-                   "an empty path"}));
+                   "an empty path"},
+        // --ct-api belongs to the --ct-log before it: static (as when absent) or rfc6962, the
+        // latter only at a URL.
+        CommandRow{{"--ct-log", "https://a/", "--ct-api", "rfc6962", "--ct-key", "K", "--ct-log",
+                    "m", "--ct-key", "K", "--ct-api", "static", "--ct-log", "n", "--ct-key", "K"},
+                   "cert.der",
+                   {withApi("https://a/", GatherInput::Api::kRfc6962),
+                    withApi("m", GatherInput::Api::kStatic),
+                    {Kind::kCtLog, "n", "K"}},
+                   false,
+                   ""},
+        CommandRow{{"--ct-log", "HTTP://a/", "--ct-key", "K", "--ct-api", "rfc6962"},
+                   "cert.der",
+                   {withApi("HTTP://a/", GatherInput::Api::kRfc6962)},
+                   false,
+                   ""},
+        CommandRow{{"--ct-log", "mirror", "--ct-key", "K", "--ct-api", "rfc6962"},
+                   "",
+                   {},
+                   false,
+                   "--ct-log mirror: --ct-api rfc6962 reads a log at an https:// or http:// URL"},
+        CommandRow{{"--ct-log", "u", "--ct-key", "K", "--ct-api", "tiles"},
+                   "",
+                   {},
+                   false,
+                   "--ct-api: 'tiles' is neither static nor rfc6962"},
+        CommandRow{{"--ct-log", "u", "--ct-key", "K", "--ct-api", "static", "--ct-api", "static"},
+                   "",
+                   {},
+                   false,
+                   "--ct-api given twice for --ct-log u"},
+        CommandRow{{"--ct-api", "rfc6962", "--ct-log", "u", "--ct-key", "K"},
+                   "",
+                   {},
+                   false,
+                   "--ct-api belongs to a --ct-log before it"},
+        CommandRow{{"--ct-log", "u", "--ct-key", "K", "--ct-api"},
+                   "",
+                   {},
+                   false,
+                   "--ct-api needs static or rfc6962"},
+        CommandRow{{"--ct-log", "u", "--ct-key", "K", "--ct-api", ""},
+                   "",
+                   {},
+                   false,
+                   "--ct-api needs static or rfc6962"}));
 
 // --ct-entries is the run's, wherever it stands; once.
 TEST(GatherCommand, ReadsTheEntriesFileOnce) {
@@ -263,6 +315,46 @@ TEST(GatherCommandPatience, ShowsNoPasswordInAUsageMessage) {
     const auto command = parseGatherCommand(arguments);
     ASSERT_FALSE(command.ok());
     EXPECT_EQ(command.failure().text, failure);
+  }
+}
+
+}  // namespace
+}  // namespace certlist
+
+namespace certlist {
+namespace {
+
+// --ct-log-list is the run's, wherever it stands, once; with it a --ct-log needs no key and
+// takes none; --list-logs needs it and no input.
+TEST(GatherCommandLogList, NamesLogsFromTheList) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string failure;  // empty: read
+  };
+  const std::vector<Case> cases = {
+      {{"--ct-log", "Example Argon 2026h1", "--ct-log-list", "list.json"}, ""},
+      {{"--ct-log-list", "list.json", "--list-logs"}, ""},
+      {{"--list-logs", "--ct-log-list", "list.json"}, ""},
+      {{"--list-logs"}, "--list-logs needs --ct-log-list FILE"},
+      {{"--ct-log-list", "list.json", "--list-logs", "a.pem"},
+       "--list-logs gathers nothing: no inputs with it"},
+      {{"--ct-log-list", "a", "--ct-log-list", "b", "--ct-log", "x"}, "--ct-log-list given twice"},
+      {{"--ct-log-list"}, "--ct-log-list needs a FILE"},
+      {{"--ct-log-list", "list.json", "--ct-log", "x", "--ct-key", "K"},
+       "--ct-log x: its key and API come from --ct-log-list"},
+      {{"--ct-log-list", "list.json", "--ct-log", "x", "--ct-api", "rfc6962"},
+       "--ct-log x: its key and API come from --ct-log-list"},
+  };
+  for (const Case& row : cases) {
+    const auto command = parseGatherCommand(row.arguments);
+    SCOPED_TRACE(row.arguments.front() + " " + row.arguments.back());
+    if (row.failure.empty()) {
+      ASSERT_TRUE(command.ok()) << command.failure().text;
+      EXPECT_EQ(command.value().logList, std::optional<std::string>("list.json"));
+    } else {
+      ASSERT_FALSE(command.ok());
+      EXPECT_EQ(command.failure().text, row.failure);
+    }
   }
 }
 

@@ -7,6 +7,7 @@ usage: python3 http_test_server.py --root DIR --port-file FILE [--gzip-under PRE
            [--closed-port-file FILE] [--cut-short-under PREFIX]... [--gzip-cut-under PREFIX]...
            [--html-under PREFIX]... [--basic-auth PREFIX USER:PASSWORD]...
            [--large-under PREFIX SIZE]... [--outage DOWN UNAVAILABLE]
+           [--rfc6962 PREFIX]... [--rfc6962-cap N] [--rfc6962-fault FAULT]
 
 Answers GET only (other methods: 501), with the file under DIR that the URL's path names (no
 folder listings; a path that is no file under DIR, or leads out of it, is 404). Files are read
@@ -40,6 +41,16 @@ Hostile and failing answers, every time they are asked for:
   --outage DOWN UNAVAILABLE  the port is bound but not listening (every connection refused) for
                            DOWN seconds after the start, then every request answers 503 (no
                            Retry-After) for UNAVAILABLE seconds more
+
+RFC 6962 logs, their answers computed from a static-ct-api log's files (rfc6962_answers.py):
+  --rfc6962 PREFIX         PREFIX/ct/v1/get-sth, get-entries, get-proof-by-hash,
+                           get-entry-and-proof and get-sth-consistency answer for the log whose
+                           files stand under PREFIX in DIR, its tree the one of its checkpoint
+  --rfc6962-cap N          get-entries answers at most N entries (default 1000)
+  --rfc6962-fault FAULT    every such log answers so: tampered-entry (the first entry of each
+                           get-entries answer with one octet of its certificate changed),
+                           wrong-path and wrong-consistency (the last node of each proof
+                           changed), extra-entry (one entry more than asked), no-entries
 PATH and PREFIX are URL paths, as requests give them before any "?"; a leading "/" may be left
 out.
 """
@@ -55,6 +66,8 @@ import sys
 import threading
 import time
 import urllib.parse
+
+import rfc6962_answers
 
 
 def url_path(text):
@@ -89,6 +102,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if time.monotonic() < self.server.unavailable_until:
             self.answer(503, b"unavailable\n")
             return
+        for prefix in settings.rfc6962:
+            if path.startswith(prefix + "/ct/v1/"):
+                self.answer_rfc6962(prefix, path[len(prefix + "/ct/v1/"):])
+                return
         for prefix, credentials in settings.basic_auth:
             if path.startswith(prefix):
                 wanted = "Basic " + base64.b64encode(credentials.encode()).decode()
@@ -136,6 +153,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = gzip.compress(body, compresslevel=1, mtime=0)
             headers.append(("Content-Encoding", "gzip"))
         self.answer(200, body, headers)
+
+    def answer_rfc6962(self, prefix, endpoint):
+        server = self.server
+        with server.lock:
+            log = server.rfc6962_logs.get(prefix)
+            if log is None:
+                folder = os.path.join(server.root, prefix.lstrip("/"))
+                log = rfc6962_answers.Rfc6962Log(folder, os.path.join(folder, "checkpoint"),
+                                                 server.settings.rfc6962_cap,
+                                                 server.settings.rfc6962_fault)
+                server.rfc6962_logs[prefix] = log
+            status, body = log.answer(endpoint, urllib.parse.urlsplit(self.path).query)
+        self.answer(status, rfc6962_answers.encoded(body), content_type="application/json")
 
     def answer(self, status, body, headers=(), content_type="application/octet-stream",
                sent=None):
@@ -206,6 +236,10 @@ def main():
     parser.add_argument("--large-under", nargs=2, action="append", default=[],
                         metavar=("PREFIX", "SIZE"))
     parser.add_argument("--outage", nargs=2, type=float, metavar=("DOWN", "UNAVAILABLE"))
+    parser.add_argument("--rfc6962", action="append", default=[],
+                        type=lambda text: url_path(text).rstrip("/"))
+    parser.add_argument("--rfc6962-cap", type=int, default=1000)
+    parser.add_argument("--rfc6962-fault", choices=rfc6962_answers.FAULTS)
     settings = parser.parse_args()
     settings.redirects = {url_path(path): target for path, target in settings.redirect}
     settings.basic_auth = [(url_path(prefix), credentials)
@@ -221,6 +255,7 @@ def main():
     server.root = os.path.realpath(settings.root)
     server.lock = threading.Lock()
     server.failing = set(settings.fail_once)
+    server.rfc6962_logs = {}
     server.request_log = None
     if settings.request_log is not None:
         server.request_log = open(settings.request_log, "a", encoding="utf-8")
