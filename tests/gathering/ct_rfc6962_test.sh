@@ -27,43 +27,15 @@ make_ct_log=$(realpath "$3")
 shift 3
 runner=("$@")
 support=$source_dir/tests/support
-command -v python3 >/dev/null || skip "no python3 for the HTTP server"
 
 make_scratch "${TMPDIR:-/tmp}"
 cd "$scratch"
 
 run() { "${runner[@]}" "$@"; }
 
-# start_server NAME ARGUMENTS...: the tests' HTTP server on a port of its choosing, written to
-# ${ports[NAME]}, its requests logged in NAME.requests; it ends when the FIFO that only this
-# shell holds open for writing is closed (stop_servers, when the test ends).
-declare -A ports
-server_pids=()
-server_inputs=()
-start_server() {
-  local name=$1 input
-  shift
-  mkfifo "$name.stdin"
-  exec {input}<>"$name.stdin"
-  server_inputs+=("$input")
-  (
-    for input in "${server_inputs[@]}"; do exec {input}>&-; done
-    exec python3 "$support/http_test_server.py" --port-file "$name.port" \
-      --request-log "$name.requests" --max-seconds 600 "$@" <"$name.stdin" >/dev/null \
-      2>"$name.err"
-  ) &
-  server_pids+=($!)
-  wait_for_flag "$name.port" 1 || give_up "server $name did not start: $(cat "$name.err")"
-  ports[$name]=$(cat "$name.port")
-}
-stop_servers() {
-  local input pid
-  for input in "${server_inputs[@]}"; do exec {input}>&-; done
-  for pid in "${server_pids[@]}"; do
-    wait_for_end "$pid" || kill "$pid"
-  done
-}
-at_exit stop_servers
+# start_server NAME ARGUMENTS... and ${ports[NAME]}: the tests' HTTP server, until the test ends.
+# shellcheck source=tests/support/http_server.sh
+source "$support/http_server.sh"
 
 step "writing the logs"
 mkdir served
