@@ -297,7 +297,8 @@ expect_gathers "HTTP:// in capitals" served/main/expected-0-999.der \
 
 # Data tiles of 64 MiB, the cap of one answer, twelve asked for at once: the octets held stay
 # bounded. Peak resident memory as the system counts it (GNU time's %M, in KiB); the process
-# of Wine is not the program's, so Linux only.
+# of Wine is not the program's, so Linux only, and the sanitizers' shadow memory and quarantine
+# have no such bound (CERTLIST_SANITIZED set): there only the refusal is checked.
 if ((${#runner[@]} == 0)) && [[ -x /usr/bin/time ]]; then
   start_server huge --root served/main/log --large-under /tile/data/ 67108864
   checks=$((checks + 1))
@@ -306,7 +307,7 @@ if ((${#runner[@]} == 0)) && [[ -x /usr/bin/time ]]; then
     "http://127.0.0.1:${ports[huge]}/" --ct-key "$main_key" 2>huge.err || status=$?
   if ((status != 1)) || ! grep -qF 'tile/data/000: entry 0: ' huge.err; then
     fail "64 MiB data tiles: status $status: $(cat huge.err)"
-  elif (($(tail -n 1 huge.kib) >= 256 * 1024)); then
+  elif [[ -z ${CERTLIST_SANITIZED:-} ]] && (($(tail -n 1 huge.kib) >= 256 * 1024)); then
     fail "64 MiB data tiles: $(tail -n 1 huge.kib) KiB resident, not under 256 MiB"
   else
     echo "64 MiB data tiles: $(tail -n 1 huge.kib) KiB resident at most"
