@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "transparency/reference_tree.h"
 #include "transparency/tile_path.h"
 
 namespace certlist {
@@ -26,22 +27,8 @@ std::array<std::uint8_t, 9> taggedIndex(std::uint64_t value, std::uint8_t tag) {
   return octets;
 }
 
-Hash referenceNode(const Hash& left, const Hash& right) {
-  std::array<std::uint8_t, 65> node{0x01};
-  std::copy(left.begin(), left.end(), node.begin() + 1);
-  std::copy(right.begin(), right.end(), node.begin() + 33);
-  return sha256(node);
-}
-
-// RFC 6962 2.1 as it is written, recursing.
-Hash referenceTreeHash(std::span<const Hash> hashes) {
-  if (hashes.empty()) return sha256(Bytes());
-  if (hashes.size() == 1) return hashes[0];
-  std::size_t split = 1;
-  while (split * 2 < hashes.size()) split *= 2;
-  return referenceNode(referenceTreeHash(hashes.first(split)),
-                       referenceTreeHash(hashes.subspan(split)));
-}
+using testing::referenceNode;
+using testing::referenceTreeHash;
 
 // A made-up log of size leaves: leaf i hashes to a tagged hash of i, but for the leaf forkedAt,
 // which hashes to another (a history rewritten there). Hash p of level L >= 1 is the reference

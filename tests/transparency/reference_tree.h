@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/sha256.h"
@@ -32,6 +33,16 @@ inline Hash referenceNode(const Hash& left, const Hash& right) {
   std::copy(left.begin(), left.end(), node.begin() + 1);
   std::copy(right.begin(), right.end(), node.begin() + 33);
   return sha256(node);
+}
+
+// MTH over the given leaf (or subtree) hashes, as RFC 6962 2.1 writes it.
+inline Hash referenceTreeHash(std::span<const Hash> hashes) {
+  if (hashes.empty()) return sha256(Bytes());
+  if (hashes.size() == 1) return hashes[0];
+  std::size_t split = 1;
+  while (split * 2 < hashes.size()) split *= 2;
+  return referenceNode(referenceTreeHash(hashes.first(split)),
+                       referenceTreeHash(hashes.subspan(split)));
 }
 
 // The largest power of two smaller than count (count > 1).

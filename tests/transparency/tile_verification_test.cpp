@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "transparency/reference_tree.h"
 #include "transparency/tile_path.h"
 
 namespace certlist {
@@ -37,23 +38,8 @@ Hash standInNode(std::uint64_t position) {
   return sha256(taggedIndex(position, 0xff));
 }
 
-// RFC 6962 2.1: an interior node, SHA-256(0x01 || left || right).
-Hash referenceNode(const Hash& left, const Hash& right) {
-  std::array<std::uint8_t, 65> node{0x01};
-  std::copy(left.begin(), left.end(), node.begin() + 1);
-  std::copy(right.begin(), right.end(), node.begin() + 33);
-  return sha256(node);
-}
-
-// RFC 6962 2.1 as it is written, recursing: the reference the tiles and roots are made with.
-Hash referenceTreeHash(std::span<const Hash> hashes) {
-  if (hashes.empty()) return sha256(Bytes());
-  if (hashes.size() == 1) return hashes[0];
-  std::size_t split = 1;
-  while (split * 2 < hashes.size()) split *= 2;
-  return referenceNode(referenceTreeHash(hashes.first(split)),
-                       referenceTreeHash(hashes.subspan(split)));
-}
+using testing::referenceNode;
+using testing::referenceTreeHash;
 
 // A made-up log of size leaves, leaf i hashing to leafOf(i), and the hashes of its levels:
 // hash p of level L is the reference root of hashes 256p to 256p+255 of level L-1. Where
