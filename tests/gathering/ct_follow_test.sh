@@ -121,19 +121,9 @@ checks=$((checks + 1))
 grep -q 'no new entries' gather.err || fail "--verbose does not say nothing is new: $(cat gather.err)"
 
 step "the options around it"
-# expect_gathers NAME EXPECTED ARGUMENTS...: certlist-gather -o out.der ARGUMENTS succeeds and
-# writes EXPECTED.
-expect_gathers() {
-  local name=$1 expected=$2
-  shift 2
-  checks=$((checks + 1))
-  outcome gather run "$gather" -o out.der "$@"
-  if [[ $(cat gather.status) != 0 ]]; then
-    fail "$name: status $(cat gather.status): $(cat gather.err)"
-  elif ! cmp -s out.der "$expected"; then
-    fail "$name: gathered octets differ from $expected"
-  fi
-}
+# expect_gathers NAME EXPECTED ARGUMENTS...
+# shellcheck source=tests/support/gather_expectations.sh
+source "$source_dir/tests/support/gather_expectations.sh"
 # The log's own checkpoint, as curl fetches it, is a saved checkpoint too; --ct-checkpoint
 # reads the log as a checkpoint shows it, after the saved one.
 cp logs/1000/log/checkpoint fetched-1000
@@ -162,7 +152,6 @@ cmp -s empty-saved logs/empty/log/checkpoint || fail "an empty tree: its checkpo
 
 # What is refused: case | the log served | more options | the status | a text the message holds.
 # The output (sentinel octets) and the saved checkpoint (the 2,900 log's) stay as they were.
-printf 'sentinel octets \001\377' >sentinel.der
 refusals=(
   "rollback to a smaller tree|2000||1|does not extend the saved checkpoint: its tree of 2000 entries is smaller than the saved tree of 2900 entries"
   "same size, another root|fork-2900||1|its tree of 2900 entries has another root hash than the saved tree of the same size"

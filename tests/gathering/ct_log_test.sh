@@ -131,20 +131,9 @@ main_key=$(cat served/main/key.b64)
 
 # --- Gathers that succeed ----------------------------------------------------------------------
 
-# expect_gathers NAME EXPECTED ARGUMENTS...: certlist-gather -o out.der ARGUMENTS succeeds and
-# writes EXPECTED, octet for octet.
-expect_gathers() {
-  local name=$1 expected=$2
-  shift 2
-  checks=$((checks + 1))
-  rm -f out.der
-  outcome gather run "$gather" -o out.der "$@"
-  if [[ $(cat gather.status) != 0 ]]; then
-    fail "$name: status $(cat gather.status): $(cat gather.err)"
-  elif ! cmp -s out.der "$expected"; then
-    fail "$name: gathered octets differ from $expected"
-  fi
-}
+# expect_gathers NAME EXPECTED ARGUMENTS... and expect_refused NAME TEXT ARGUMENTS...
+# shellcheck source=tests/support/gather_expectations.sh
+source "$source_dir/tests/support/gather_expectations.sh"
 
 step "gathering"
 expect_gathers "whole log over HTTP" served/main/expected.der \
@@ -192,23 +181,6 @@ expect_gathers "checkpoint saved before the log grew" served/grown/expected-0-65
 expect_gathers "get-entries response" served/main/expected-1000-1299.der served/main/get-entries.json
 
 # --- Refusals ----------------------------------------------------------------------------------
-
-# expect_refused NAME TEXT ARGUMENTS...: certlist-gather -o out.der ARGUMENTS fails with status 1,
-# a message that holds TEXT, and out.der (sentinel octets) as it was.
-printf 'sentinel octets \001\377' >sentinel.der
-expect_refused() {
-  local name=$1 text=$2
-  shift 2
-  cp sentinel.der out.der
-  checks=$((checks + 1))
-  outcome gather run "$gather" -o out.der "$@"
-  if [[ $(cat gather.status) != 1 ]]; then
-    fail "$name: status $(cat gather.status), not 1: $(cat gather.err)"
-  elif ! grep -qF -- "$text" gather.err; then
-    fail "$name: the message does not name $text: $(cat gather.err)"
-  fi
-  cmp -s out.der sentinel.der || fail "$name: FILE changed"
-}
 
 # What is refused: case | --ct-log | --ct-key's file | more options | a text the message holds.
 refusals=(

@@ -53,7 +53,6 @@ make_log main --entries 1000 --precert-every 5 "${slices[@]}"
 make_log grown --entries 1100 --checkpoint-size 1050 --old-checkpoint 1000 --slice 1000-1049
 make_log other --entries 10
 python3 "$support/rfc6962_answers.py" sth served/grown/checkpoint-1000 >grown-1000.json
-printf 'left as it was\n' >sentinel.der
 
 step "starting the servers"
 logs=(--rfc6962 /main/log --rfc6962 /grown/log)
@@ -67,36 +66,10 @@ url() { echo "http://127.0.0.1:${ports[$1]}/$2/log"; }
 main_key=$(cat served/main/key.b64)
 grown_key=$(cat served/grown/key.b64)
 
-# expect_gathers NAME EXPECTED ARGUMENTS...: certlist-gather -o out.der ARGUMENTS succeeds and
-# writes EXPECTED, octet for octet.
-expect_gathers() {
-  local name=$1 expected=$2
-  shift 2
-  checks=$((checks + 1))
-  rm -f out.der
-  outcome gather run "$gather" -o out.der "$@"
-  if [[ $(cat gather.status) != 0 ]]; then
-    fail "$name: status $(cat gather.status): $(cat gather.err)"
-  elif ! cmp -s out.der "$expected"; then
-    fail "$name: gathered octets differ from $expected"
-  fi
-}
-
-# expect_refused NAME TEXT ARGUMENTS...: certlist-gather -o out.der ARGUMENTS fails with status 1
-# and a message that holds TEXT, out.der as it was.
-expect_refused() {
-  local name=$1 text=$2
-  shift 2
-  cp sentinel.der out.der
-  checks=$((checks + 1))
-  outcome gather run "$gather" -o out.der --ct-patience 2s "$@"
-  if [[ $(cat gather.status) != 1 ]]; then
-    fail "$name: status $(cat gather.status), not 1: $(cat gather.err)"
-  elif ! grep -qF -- "$text" gather.err; then
-    fail "$name: the message does not name $text: $(cat gather.err)"
-  fi
-  cmp -s out.der sentinel.der || fail "$name: FILE changed"
-}
+# expect_gathers and expect_refused; a refusal waits out no retry.
+# shellcheck source=tests/support/gather_expectations.sh
+source "$support/gather_expectations.sh"
+refused_options=(--ct-patience 2s)
 
 step "gathering"
 # The same log as tiles: what both APIs must give.
