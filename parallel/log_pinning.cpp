@@ -6,9 +6,11 @@
 #include "gathering/gather_output.h"
 #include "platform/file_identity.h"
 #include "platform/folders.h"
+#include "platform/http_url.h"
 #include "platform/input_file.h"
 #include "platform/replacing_file.h"
 #include "platform/sha256.h"
+#include "transparency/api_log_reader.h"
 #include "transparency/log_files.h"
 #include "transparency/log_key.h"
 #include "transparency/log_reader.h"
@@ -24,6 +26,8 @@ constexpr const char* kNotAPlanFolder =
 constexpr const char* kAnotherLog =
     " holds the listing of another log (another key): remove it, or name another folder";
 constexpr const char* kNotPinned = " is not the checkpoint its plan pinned: remove the folder";
+// As certlist-gather says it: an RFC 6962 log is a service that answers queries.
+constexpr const char* kApiNeedsUrl = ": --ct-api rfc6962 reads a log at an https:// or http:// URL";
 // Where certlist-parallel holds the shards' verdicts, beside the plan.
 constexpr const char* kResultsName = "results";
 
@@ -40,6 +44,33 @@ struct Saved {
   Checkpoint checkpoint;
   Sha256Digest digest{};
 };
+
+// The log's signed tree, verified with the key, from file when given (pinned or saved before):
+// a static-ct log's checkpoint, or an RFC 6962 log's get-sth answer, its octets as they were
+// read. Fails with readVerifiedCheckpoint's or readVerifiedTreeHead's failure.
+Result<VerifiedCheckpoint> readSignedTree(LogApi api, LogFiles& files, const LogKey& key,
+                                          const std::optional<std::string>& file) {
+  if (api == LogApi::kStatic) return readVerifiedCheckpoint(files, key, file);
+  auto head = readVerifiedTreeHead(files, key, file);
+  if (!head.ok()) return std::move(head.failure());
+  return VerifiedCheckpoint{head.value().tree, std::move(head.value().answer)};
+}
+
+// The log's tree now extends the saved one, proven as certlist-gather proves it: from the level
+// tiles, or by get-sth-consistency.
+Check checkExtends(LogApi api, LogFiles& files, const Checkpoint& now, const Checkpoint& saved) {
+  if (api == LogApi::kStatic) return checkLogExtends(files, now, saved);
+  return checkTreeHeadExtends(files, now, saved);
+}
+
+std::string apiName(LogApi api) {
+  return api == LogApi::kStatic ? kStaticApiName : kRfc6962ApiName;
+}
+
+// What messages call the log: a checkpoint's origin; an RFC 6962 tree head has none.
+std::string logName(const LogListingRequest& request, const Checkpoint& tree) {
+  return request.api == LogApi::kStatic ? tree.origin : printableUrl(request.logUrl);
+}
 
 // The range the request asks of a tree of treeSize entries: the entries after the saved tree,
 // --entries, or the whole tree; none where it is empty and the request follows the log or saves
@@ -66,8 +97,9 @@ Result<std::optional<EntryRange>, PinFailure> rangeOf(const LogListingRequest& r
 Result<LogPlan, PinFailure> planOf(const LogListingRequest& request, const LogKey& key,
                                    const VerifiedCheckpoint& verified, EntryRange range,
                                    const std::optional<Saved>& saved) {
-  LogPlan plan{key.logId, sha256(verified.note), verified.checkpoint.treeSize,
-               range,     request.shardTiles,    std::nullopt};
+  LogPlan plan{key.logId,   sha256(verified.note), verified.checkpoint.treeSize,
+               range,       request.shardTiles,    request.api,
+               std::nullopt};
   if (saved) plan.since = saved->digest;
   if (Check count = checkLogShardCount(plan); !count.ok()) {
     return runFailure(request.logUrl + ": " + count.failure().text);
@@ -104,11 +136,16 @@ Result<LogPlan, PinFailure> heldPlan(const LogKey& key, const std::string& folde
 }
 
 // The plan held in folder, taken up again for request.
-Result<PinnedLog, PinFailure> resume(const LogListingRequest& request, const LogKey& key,
-                                     const std::string& folder, const LogPlan& held,
-                                     const std::optional<Saved>& saved) {
+Result<PinnedLog, PinFailure> resume(const LogListingRequest& request, LogFiles& files,
+                                     const LogKey& key, const std::string& folder,
+                                     const LogPlan& held, const std::optional<Saved>& saved) {
+  // Its pinned file is read as what it is: a checkpoint, or a get-sth answer.
+  if (held.api != request.api) {
+    return runFailure(folder + " holds the listing of a log read with --ct-api " +
+                      apiName(held.api) + ": ask for the same, or remove it");
+  }
   const std::string pinnedPath = folder + "/" + kPinnedCheckpointName;
-  auto verified = readVerifiedCheckpoint(request.logUrl, key, pinnedPath);
+  auto verified = readSignedTree(request.api, files, key, pinnedPath);
   if (!verified.ok()) return runFailure(verified.failure().text);
   if (sha256(verified.value().note) != held.checkpoint) {
     return runFailure(pinnedPath + kNotPinned);
@@ -129,7 +166,7 @@ Result<PinnedLog, PinFailure> resume(const LogListingRequest& request, const Log
   }
   PinnedLog pinned;
   pinned.plan = std::move(*plan);
-  pinned.origin = verified.value().checkpoint.origin;
+  pinned.origin = logName(request, verified.value().checkpoint);
   pinned.resumed = true;
   if (saved) pinned.savedSize = saved->checkpoint.treeSize;
   return pinned;
@@ -141,11 +178,14 @@ Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
                                             const std::string& folder) {
   auto key = parseLogKey(request.key);
   if (!key.ok()) return usageFailure(key.failure().text);
+  if (request.api == LogApi::kRfc6962 && !hasHttpScheme(request.logUrl)) {
+    return usageFailure("--ct-log " + request.logUrl + kApiNeedsUrl);
+  }
   auto files = LogFiles::open(request.logUrl, {});
   if (!files.ok()) return runFailure(files.failure().text);
   std::optional<Saved> saved;
   if (request.sinceFile) {
-    auto read = readVerifiedCheckpoint(files.value(), key.value(), request.sinceFile);
+    auto read = readSignedTree(request.api, files.value(), key.value(), request.sinceFile);
     if (!read.ok()) return runFailure(read.failure().text);
     saved = Saved{read.value().checkpoint, sha256(read.value().note)};
   }
@@ -159,7 +199,7 @@ Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
     auto held = heldPlan(key.value(), folder, planPath);
     if (!held.ok()) return std::move(held.failure());
     replaces = saved && held.value().since && *held.value().since != saved->digest;
-    if (!replaces) return resume(request, key.value(), folder, held.value(), saved);
+    if (!replaces) return resume(request, files.value(), key.value(), folder, held.value(), saved);
   } else {
     auto created = createFolder(folder);
     if (!created.ok()) return runFailure(created.failure().text);
@@ -170,12 +210,13 @@ Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
     }
   }
 
-  auto verified = readVerifiedCheckpoint(files.value(), key.value(), std::nullopt);
+  auto verified = readSignedTree(request.api, files.value(), key.value(), std::nullopt);
   if (!verified.ok()) return runFailure(verified.failure().text);
   const Checkpoint& tree = verified.value().checkpoint;
   // Before anything is planned: the log now holds the saved tree as its first entries.
   if (saved) {
-    if (Check extends = checkLogExtends(files.value(), tree, saved->checkpoint); !extends.ok()) {
+    if (Check extends = checkExtends(request.api, files.value(), tree, saved->checkpoint);
+        !extends.ok()) {
       return runFailure(extends.failure().text);
     }
   }
@@ -188,12 +229,16 @@ Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
     plan = made.value();
   }
   // A signed size with no tiles behind it ends the run here, before a shard is planned for it.
-  if (Check edge = verifyLogEdge(files.value(), tree); !edge.ok()) {
-    return runFailure(edge.failure().text);
+  // An RFC 6962 log serves no tiles: each job's range comes with its own two audit paths, and
+  // the shards a plan may hold are bounded whatever size it claims (checkLogShardCount).
+  if (request.api == LogApi::kStatic) {
+    if (Check edge = verifyLogEdge(files.value(), tree); !edge.ok()) {
+      return runFailure(edge.failure().text);
+    }
   }
 
   PinnedLog pinned;
-  pinned.origin = tree.origin;
+  pinned.origin = logName(request, tree);
   if (saved) pinned.savedSize = saved->checkpoint.treeSize;
   if (!plan) {
     // Nothing to list: the listing is whole as it is, and the checkpoint saved at once. A

@@ -20,6 +20,7 @@ inline constexpr std::uint64_t kDefaultShardTiles = 256;
 struct LogListingRequest {
   std::string logUrl;                 // the log's monitoring prefix, or a local mirror folder
   std::string key;                    // base64 of its SubjectPublicKeyInfo, as log lists give it
+  LogApi api = LogApi::kStatic;       // RFC 6962: its get-sth answer pinned as the checkpoint
   std::optional<EntryRange> entries;  // none: every entry of the checkpoint's tree
   std::uint64_t shardTiles = kDefaultShardTiles;
   std::optional<std::string> sinceFile;           // list the entries after this saved checkpoint
@@ -36,8 +37,8 @@ struct PinFailure {
 
 // A planned listing: its plan, the log's origin and whether an earlier run's plan was taken up.
 struct PinnedLog {
-  LogPlan plan;  // with empty, only its treeSize
-  std::string origin;
+  LogPlan plan;        // with empty, only its treeSize
+  std::string origin;  // an RFC 6962 log's tree head has none: its URL, without a password
   bool resumed = false;
   bool replaced = false;  // an earlier run's plan, made from another saved checkpoint, replaced
   bool empty = false;     // nothing to list: no new entries, or an empty tree; no plan written
@@ -55,6 +56,12 @@ struct PinnedLog {
 // view of the log). The URL may differ from the first run's: whatever serves the entries, they
 // are verified against the pinned checkpoint.
 //
+// An RFC 6962 log (request.api) is planned the same way, its signed tree head in the place of a
+// checkpoint: get-sth's answer, verified with the key (readVerifiedTreeHead), is what is pinned
+// and saved, the extension of a saved tree head is proven by checkTreeHeadExtends
+// (get-sth-consistency), and no right edge is fetched: each job's entries come with their own
+// audit paths. Only a URL serves one: a folder is refused as a fault of the request.
+//
 // With sinceFile (a checkpoint saved by an earlier run, verified again with the key), the log's
 // checkpoint must first be proven to extend it (checkLogExtends), and the range is the entries
 // after its tree. A plan in folder made from the same saved checkpoint is resumed; one made from
@@ -64,9 +71,11 @@ struct PinnedLog {
 // to saveCheckpointFile at once.
 //
 // Fails with the key's, the checkpoint's or the saved checkpoint's own failure,
-// checkLogExtends's, checkRangeInTree's for a range beyond the tree, "URL: no certificate" for an
-// empty tree, "URL: " and checkLogShardCount's failure, verifyLogEdge's for the right edge, or a
-// text that says why folder's plan cannot be taken up.
+// checkLogExtends's (checkTreeHeadExtends's), checkRangeInTree's for a range beyond the tree, "URL:
+// no certificate" for an empty tree, "URL: " and checkLogShardCount's failure, verifyLogEdge's for
+// the right edge,
+// "--ct-log URL: --ct-api rfc6962 reads a log at an https:// or http:// URL", or a text that
+// says why folder's plan cannot be taken up.
 [[nodiscard]] Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
                                                           const std::string& folder);
 

@@ -16,6 +16,7 @@ constexpr std::string_view kCheckpointKey = "checkpoint ";
 constexpr std::string_view kTreeKey = "tree ";
 constexpr std::string_view kEntriesKey = "entries ";
 constexpr std::string_view kShardTilesKey = "shard-tiles ";
+constexpr std::string_view kApiKey = "api ";
 constexpr std::string_view kSinceKey = "since ";
 constexpr const char* kNotAPlan = "not a plan of a log's listing";
 
@@ -74,6 +75,11 @@ std::string logPlanText(const LogPlan& plan) {
   text += kShardTilesKey;
   text += std::to_string(plan.shardTiles);
   text += '\n';
+  if (plan.api == LogApi::kRfc6962) {
+    text += kApiKey;
+    text += kRfc6962ApiName;
+    text += '\n';
+  }
   if (plan.since) {
     text += kSinceKey;
     text += digestText(*plan.since);
@@ -95,10 +101,16 @@ Result<LogPlan> parseLogPlan(std::string_view text) {
       !takeLine(rest, kShardTilesKey, shardTiles)) {
     return Failure(kNotAPlan);
   }
+  // The API line only for an RFC 6962 log: a plan of a tiled log reads as it always has.
+  LogPlan plan;
+  std::string_view api;
+  if (rest.starts_with(kApiKey)) {
+    if (!takeLine(rest, kApiKey, api) || api != kRfc6962ApiName) return Failure(kNotAPlan);
+    plan.api = LogApi::kRfc6962;
+  }
   std::string_view since;
   const bool follows = !rest.empty();
   if (follows && (!takeLine(rest, kSinceKey, since) || !rest.empty())) return Failure(kNotAPlan);
-  LogPlan plan;
   const auto logId = parseDigestText(key);
   const auto pinned = parseDigestText(checkpoint);
   if (!logId || !pinned || !wholeDecimal(tree, plan.treeSize) ||

@@ -16,6 +16,14 @@ namespace certlist {
 inline constexpr const char* kLogPlanName = "log-plan";
 inline constexpr const char* kPinnedCheckpointName = "checkpoint";
 
+// How a log is read: its tiles and checkpoint (c2sp.org/static-ct-api), or RFC 6962's HTTP API,
+// whose signed tree head (a get-sth answer) is pinned in the place of a checkpoint.
+enum class LogApi { kStatic, kRfc6962 };
+
+// As --ct-api names them.
+inline constexpr const char* kStaticApiName = "static";
+inline constexpr const char* kRfc6962ApiName = "rfc6962";
+
 // At most 2^24 tiles (2^32 entries) to a shard, far beyond any use: a shard's span stays far
 // below 2^64.
 inline constexpr std::uint64_t kMostShardTiles = std::uint64_t{1} << 24;
@@ -33,6 +41,7 @@ inline constexpr std::uint64_t kMostLogShards = std::uint64_t{1} << 24;
 //   tree SIZE               (the pinned checkpoint's tree size)
 //   entries FIRST LAST      (the range listed)
 //   shard-tiles N           (data tiles to a shard)
+//   api rfc6962             (an RFC 6962 log, its pinned checkpoint a get-sth answer; only then)
 //   since SHA256            (SHA-256 of the saved checkpoint the range follows; only then)
 struct LogPlan {
   Sha256Digest logId{};
@@ -40,6 +49,7 @@ struct LogPlan {
   std::uint64_t treeSize = 0;
   EntryRange entries;
   std::uint64_t shardTiles = 1;
+  LogApi api = LogApi::kStatic;
   std::optional<Sha256Digest> since;
   friend bool operator==(const LogPlan&, const LogPlan&) = default;
 };

@@ -2,16 +2,19 @@
 // formats. certlist-parallel asks it which shards are still to be listed, GNU parallel runs it
 // as the job on each machine (it runs certlist on one shard and holds the verdict), and it
 // collects the verdicts into the run's one outcome. For a log, it first pins the log's
-// checkpoint and cuts the entries into shards (log-plan), and its job gathers a shard's entries
-// before it lists them (log-job).
+// checkpoint (an RFC 6962 log's signed tree head) and cuts the entries into shards (log-plan),
+// and its job gathers a shard's entries before it lists them (log-job); a log named in a log
+// list is looked up there first (choose-log).
 //
 //   certlist-shards to-list [--before-a-failure] [--bundle BUNDLE | --log] DIR RESULTS
 //   certlist-shards job VERSION NAME IDENTITY
-//   certlist-shards log-plan --ct-log URL --ct-key KEY [--entries FIRST-LAST | --ct-since FILE]
+//   certlist-shards choose-log --ct-log-list FILE --ct-log NAME
+//   certlist-shards log-plan --ct-log URL [--ct-api static|rfc6962] --ct-key KEY
+//                            [--entries FIRST-LAST | --ct-since FILE]
 //                            [--ct-save-checkpoint FILE] [--ct-entries FILE] [--shard-tiles N]
 //                            [--verbose] DIR
 //   certlist-shards log-job VERSION URL KEY NAME FIRST-LAST CHECKPOINT_SHA256
-//                           [--ct-patience DURATION]
+//                           [--ct-patience DURATION] [--ct-api rfc6962]
 //   certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]
 //                           [--job-messages FILE] [--log [--ct-entries FILE]] DIR RESULTS
 //   certlist-shards save-checkpoint DIR FILE
@@ -25,7 +28,9 @@
 #include <vector>
 
 #include "basics/decimal.h"
+#include "gathering/log_list.h"
 #include "parallel/listing_collect.h"
+#include "parallel/log_choice.h"
 #include "parallel/log_pinning.h"
 #include "parallel/shard_job.h"
 #include "parallel/shard_plan.h"
@@ -55,12 +60,13 @@ constexpr std::string_view kVersion = CERTLIST_VERSION;
 constexpr const char* kUsage =
     "usage: certlist-shards to-list [--before-a-failure] [--bundle BUNDLE | --log] DIR RESULTS\n"
     "       certlist-shards job VERSION NAME IDENTITY\n"
-    "       certlist-shards log-plan --ct-log URL --ct-key KEY\n"
+    "       certlist-shards choose-log --ct-log-list FILE --ct-log NAME\n"
+    "       certlist-shards log-plan --ct-log URL [--ct-api static|rfc6962] --ct-key KEY\n"
     "                                [--entries FIRST-LAST | --ct-since FILE]\n"
     "                                [--ct-save-checkpoint FILE] [--ct-entries FILE]\n"
     "                                [--shard-tiles N] [--verbose] DIR\n"
     "       certlist-shards log-job VERSION URL KEY NAME FIRST-LAST CHECKPOINT_SHA256\n"
-    "                               [--ct-patience DURATION]\n"
+    "                               [--ct-patience DURATION] [--ct-api rfc6962]\n"
     "       certlist-shards collect [--call SHARD_LIST JOB_LOG]... [--machines JOB_LOG]\n"
     "                               [--job-messages FILE] [--log [--ct-entries FILE]] DIR RESULTS\n"
     "       certlist-shards save-checkpoint DIR FILE\n"
@@ -197,6 +203,40 @@ std::string entriesText(std::uint64_t count) {
   endProcess(kExitUsage);
 }
 
+// --ct-api's value, or nothing.
+std::optional<LogApi> apiNamed(std::string_view name) {
+  if (name == kStaticApiName) return LogApi::kStatic;
+  if (name == kRfc6962ApiName) return LogApi::kRfc6962;
+  return std::nullopt;
+}
+
+// The log a log list names: its API, key and URL on one line, for the runner.
+int chooseListedLog(std::span<const std::string> arguments) {
+  std::string list;
+  std::string name;
+  std::size_t next = 0;
+  for (; next < arguments.size() && arguments[next].starts_with("--"); ++next) {
+    if (arguments[next] == "--ct-log-list") {
+      list = valueOf(arguments, next, "choose-log");
+    } else if (arguments[next] == "--ct-log") {
+      name = valueOf(arguments, next, "choose-log");
+    } else {
+      fail("choose-log: unknown option: " + arguments[next], true);
+    }
+  }
+  if (next != arguments.size() || list.empty() || name.empty()) {
+    fail("choose-log: --ct-log-list and --ct-log are needed", true);
+  }
+  auto logs = readLogList(list);
+  if (!logs.ok()) runnerFails(logs.failure().text);
+  auto line = chosenLogLine(logs.value(), name, list);
+  if (!line.ok()) runnerFails(line.failure().text);
+  if (Check written = writeStandardOutputChecked(line.value()); !written.ok()) {
+    runnerFails(written.failure().text);
+  }
+  return kExitDone;
+}
+
 int logPlan(std::span<const std::string> arguments) {
   LogListingRequest request;
   bool verbose = false;
@@ -211,6 +251,10 @@ int logPlan(std::span<const std::string> arguments) {
       request.logUrl = valueOf(arguments, next, "log-plan");
     } else if (option == "--ct-key") {
       request.key = valueOf(arguments, next, "log-plan");
+    } else if (option == "--ct-api") {
+      const auto api = apiNamed(valueOf(arguments, next, "log-plan"));
+      if (!api) usageFails("--ct-api: '" + arguments[next] + "' is neither static nor rfc6962");
+      request.api = *api;
     } else if (option == "--entries") {
       auto entries = parseEntryRange(valueOf(arguments, next, "log-plan"));
       if (!entries.ok()) usageFails(entries.failure().text);
@@ -251,12 +295,14 @@ int logPlan(std::span<const std::string> arguments) {
   }
   const PinnedLog& log = pinned.value();
   const LogPlan& plan = log.plan;
+  // As certlist-gather names what it verifies against.
+  const std::string signedTree = request.api == LogApi::kStatic ? "checkpoint" : "signed tree head";
   if (log.empty) {
     // As certlist-gather says it.
     if (verbose) {
       writeStandardError(std::string(kRunner) + request.logUrl + ": no new entries, a tree of " +
                          entriesText(plan.treeSize) +
-                         (log.savedSize ? " as the saved checkpoint's" : "") + "\n");
+                         (log.savedSize ? " as the saved " + signedTree + "'s" : "") + "\n");
     }
     return kExitNothingToList;
   }
@@ -267,12 +313,12 @@ int logPlan(std::span<const std::string> arguments) {
   }
   if (verbose && log.savedSize) {
     writeStandardError(std::string(kRunner) + log.origin + ": its tree of " +
-                       entriesText(plan.treeSize) + " extends the saved checkpoint's of " +
+                       entriesText(plan.treeSize) + " extends the saved " + signedTree + "'s of " +
                        entriesText(*log.savedSize) + "\n");
   }
   if (verbose) {
     writeStandardError(
-        std::string(kRunner) + log.origin + ": checkpoint of tree size " +
+        std::string(kRunner) + log.origin + ": " + signedTree + " of tree size " +
         std::to_string(plan.treeSize) + (log.resumed ? " pinned in " : " fetched and pinned in ") +
         folder + "/" + kPinnedCheckpointName + (log.resumed ? " by an earlier run" : "") +
         "; entries " + entryRangeText(plan.entries) + " in " + std::to_string(logShardCount(plan)) +
@@ -282,9 +328,8 @@ int logPlan(std::span<const std::string> arguments) {
 }
 
 int logJob(std::span<const std::string> arguments) {
-  // The patience last, so that VERSION stays first for a job of any version to read.
-  const bool patience = arguments.size() == 8 && arguments[6] == "--ct-patience";
-  if (arguments.size() != 6 && !patience) {
+  // The options last, so that VERSION stays first for a job of any version to read.
+  if (arguments.size() < 6) {
     fail("log-job: VERSION, URL, KEY, NAME, FIRST-LAST and CHECKPOINT_SHA256 are needed", true);
   }
   const std::string& name = arguments[3];
@@ -298,8 +343,20 @@ int logJob(std::span<const std::string> arguments) {
     if (!entries.ok() || !digest) {
       fail("log-job: not a shard: " + arguments[4] + " " + arguments[5]);
     }
-    LogShard shard{arguments[1],          arguments[2], entries.value(),
-                   kPinnedCheckpointName, *digest,      patience ? arguments[7] : std::string()};
+    LogShard shard{arguments[1], arguments[2],  entries.value(), kPinnedCheckpointName,
+                   *digest,      std::string(), LogApi::kStatic};
+    for (std::size_t next = 6; next < arguments.size(); ++next) {
+      if (arguments[next] == "--ct-patience") {
+        shard.patience = valueOf(arguments, next, "log-job");
+      } else if (arguments[next] == "--ct-api") {
+        const auto api = apiNamed(valueOf(arguments, next, "log-job"));
+        if (!api)
+          fail("log-job: --ct-api: '" + arguments[next] + "' is neither static nor rfc6962");
+        shard.api = *api;
+      } else {
+        fail("log-job: unknown option: " + arguments[next], true);
+      }
+    }
     std::string shardsFolder;
     const JobPlaces places = jobPlacesOf(name, &shardsFolder);
     if (!shardsFolder.empty()) shard.checkpoint = shardsFolder + "/" + kPinnedCheckpointName;
@@ -374,6 +431,7 @@ int main(int argc, char** argv) {
     }
     if (command == "to-list") endProcess(toList(rest));
     if (command == "job") endProcess(job(rest));
+    if (command == "choose-log") endProcess(chooseListedLog(rest));
     if (command == "log-plan") endProcess(logPlan(rest));
     if (command == "log-job") endProcess(logJob(rest));
     if (command == "collect") endProcess(collect(rest));

@@ -131,10 +131,14 @@ int gatherShard(const std::string& gatherer, const JobPlaces& places, const std:
     return ownFailure(messages, name, created.failure().text, kJobOwnFailure);
   }
   const std::string reportPath = places.shardFolder + "/" + kGatherReport;
-  std::vector<std::string> arguments = {"--ct-log",        shard.logUrl,
-                                        "--ct-key",        shard.key,
-                                        "--entries",       entryRangeText(shard.entries),
-                                        "--ct-checkpoint", shard.checkpoint};
+  std::vector<std::string> arguments = {"--ct-log", shard.logUrl};
+  // An RFC 6962 log: its range fetched with get-entries, verified by two audit paths against
+  // the pinned get-sth answer.
+  if (shard.api == LogApi::kRfc6962)
+    arguments.insert(arguments.end(), {"--ct-api", kRfc6962ApiName});
+  arguments.insert(arguments.end(),
+                   {"--ct-key", shard.key, "--entries", entryRangeText(shard.entries),
+                    "--ct-checkpoint", shard.checkpoint});
   if (!shard.patience.empty()) {
     arguments.insert(arguments.end(), {"--ct-patience", shard.patience});
   }

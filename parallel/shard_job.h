@@ -41,6 +41,7 @@ struct LogShard {
   std::string checkpoint;         // the pinned checkpoint's file here
   Sha256Digest checkpointDigest;  // its SHA-256, as the run's plan holds it
   std::string patience;           // certlist-gather's --ct-patience; empty for its default
+  LogApi api = LogApi::kStatic;   // certlist-gather's --ct-api; the checkpoint a get-sth answer
 };
 
 // Gathers the shard's entries with certlist-gather (gatherer) into places.shardFolder/cert.der,

@@ -53,6 +53,27 @@ TEST(LogPlanTest, ReadsWhatItWritesOfASavedCheckpoint) {
   EXPECT_NE(earlier, written);
 }
 
+// An RFC 6962 log's plan says so before the saved checkpoint; one of a tiled log has no such line,
+// as plans had before, and the two differ there alone.
+TEST(LogPlanTest, ReadsWhatItWritesOfAnRfc6962Log) {
+  LogPlan written = plan(1000, 1999, 1, 2000);
+  written.api = LogApi::kRfc6962;
+  written.since = *parseDigestText(std::string(64, 'b'));
+  const std::string text = logPlanText(written);
+  EXPECT_EQ(text, planText("2000", "1000 1999", "1") + "api rfc6962\nsince " +
+                      std::string(64, 'b') + "\n");
+  const auto parsed = parseLogPlan(text);
+  ASSERT_TRUE(parsed.ok()) << text;
+  EXPECT_EQ(parsed.value(), written);
+  LogPlan tiled = written;
+  tiled.api = LogApi::kStatic;
+  EXPECT_NE(tiled, written);
+  const auto whole = parseLogPlan(planText("2000", "0 1999", "1") + "api rfc6962\n");
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(whole.value().api, LogApi::kRfc6962);
+  EXPECT_FALSE(whole.value().since);
+}
+
 // A plan cut short, written otherwise, or out of its bounds is none: the run refuses the folder.
 TEST(LogPlanTest, RefusesAnythingElse) {
   const std::string whole = planText("70000", "300 1800", "2");
@@ -83,6 +104,13 @@ TEST(LogPlanTest, RefusesAnythingElse) {
   texts.push_back(planText("70000", "300 1800", "2") + "since " + std::string(64, 'b'));
   texts.push_back(planText("70000", "300 1800", "2") + "since " + std::string(64, 'b') + "\n\n");
   texts.push_back(planText("70000", "300 1800", "2") + "after " + std::string(64, 'b') + "\n");
+  // The API: rfc6962 alone (a tiled log's plan has no line), before the saved checkpoint.
+  texts.push_back(planText("70000", "300 1800", "2") + "api static\n");
+  texts.push_back(planText("70000", "300 1800", "2") + "api RFC6962\n");
+  texts.push_back(planText("70000", "300 1800", "2") + "api rfc6962");
+  texts.push_back(planText("70000", "300 1800", "2") + "api rfc6962\napi rfc6962\n");
+  texts.push_back(planText("70000", "300 1800", "2") + "since " + std::string(64, 'b') +
+                  "\napi rfc6962\n");
   for (const std::string& text : texts) {
     const auto parsed = parseLogPlan(text);
     ASSERT_FALSE(parsed.ok()) << text;
