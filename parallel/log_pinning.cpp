@@ -139,11 +139,6 @@ Result<LogPlan, PinFailure> heldPlan(const LogKey& key, const std::string& folde
 Result<PinnedLog, PinFailure> resume(const LogListingRequest& request, LogFiles& files,
                                      const LogKey& key, const std::string& folder,
                                      const LogPlan& held, const std::optional<Saved>& saved) {
-  // Its pinned file is read as what it is: a checkpoint, or a get-sth answer.
-  if (held.api != request.api) {
-    return runFailure(folder + " holds the listing of a log read with --ct-api " +
-                      apiName(held.api) + ": ask for the same, or remove it");
-  }
   const std::string pinnedPath = folder + "/" + kPinnedCheckpointName;
   auto verified = readSignedTree(request.api, files, key, pinnedPath);
   if (!verified.ok()) return runFailure(verified.failure().text);
@@ -198,6 +193,12 @@ Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
   if (fileIdentity(planPath).ok()) {
     auto held = heldPlan(key.value(), folder, planPath);
     if (!held.ok()) return std::move(held.failure());
+    // Its pinned file is what its API reads, a checkpoint or a get-sth answer: neither resumed
+    // nor replaced by a plan of the other.
+    if (held.value().api != request.api) {
+      return runFailure(folder + " holds the listing of a log read with --ct-api " +
+                        apiName(held.value().api) + ": ask for the same, or remove it");
+    }
     replaces = saved && held.value().since && *held.value().since != saved->digest;
     if (!replaces) return resume(request, files.value(), key.value(), folder, held.value(), saved);
   } else {

@@ -12,6 +12,12 @@
 # with another root and a data tile of the new entries missing are refused with status 1,
 # nothing listed, the saved checkpoint and the entries file as they were.
 #
+# The same logs answered as RFC 6962 logs (get-sth, get-entries under a cap of 100, the proofs)
+# by a server of their own, one URL each: listed whole and followed (--ct-since) with their
+# get-sth answers pinned and saved, the listings and entries files those of the tiles, kept shards
+# resumed without a request; a log list of both kinds, each chosen by name; and a fork, a
+# rollback, a tampered entry and a folder refused with status 1, nothing listed, FILE as it was.
+#
 #   tests/parallel/ct_log_follow_test.sh BUILD_DIR MAKE_CT_LOG
 set -euo pipefail
 
@@ -180,6 +186,123 @@ for row in "${refusals[@]}"; do
   expect_saved "$label" at-1000
   checks=$((checks + 1))
   cmp -s entries.tsv gathered.tsv || fail "$label: the --ct-entries file changed"
+done
+
+# --- An RFC 6962 log ----------------------------------------------------------------------------
+
+step "an RFC 6962 log"
+# Each grown log at a URL of its own, as an RFC 6962 log: the same key, the same entries, and
+# get-sth answers signed as their checkpoints are, so a tree head saved from one verifies on the
+# next. A second server tampers with the first entry of every get-entries answer.
+api_logs=()
+for name in 1000 2000 2900 fork-2900; do
+  api_logs+=(--rfc6962 "/$name/log")
+  # As the server answers get-sth: the saved file to expect, and a --ct-since to give.
+  printf '%s' "$(python3 "$root/tests/support/rfc6962_answers.py" sth "logs/$name/log/checkpoint")" \
+    >"sth-$name.json"
+done
+start_server api --root logs "${api_logs[@]}" --rfc6962-cap 100
+start_server tampering --root logs "${api_logs[@]}" --rfc6962-cap 100 --rfc6962-fault tampered-entry
+api_url() { echo "http://127.0.0.1:${ports[${2:-api}]}/$1/log/"; }
+
+# list_api_log PREFIX NAME ARGUMENTS...: the runner over the RFC 6962 log NAME, as list_log.
+list_api_log() {
+  local prefix=$1 name=$2
+  shift 2
+  outcome "$prefix" "$runner" --ct-log "$(api_url "$name")" --ct-api rfc6962 --ct-key "$key" \
+    --shard-tiles 1 --jobs 2 "$@"
+}
+
+list_api_log got 1000 --ct-save-checkpoint saved
+expect_listed "RFC 6962, the whole log" whole-1000 got
+expect_saved "RFC 6962, the whole log" sth-1000.json
+
+list_api_log got 2000 --ct-since saved --ct-save-checkpoint saved --ct-entries entries.tsv
+expect_listed "RFC 6962, grown to 2,000" new-1000-1999 got
+expect_saved "RFC 6962, grown to 2,000" sth-2000.json
+checks=$((checks + 1))
+cmp -s gathered.tsv entries.tsv ||
+  fail "RFC 6962 --ct-entries: $(head -n 2 entries.tsv | tr '\t\n' ' |'), not the tiles' $(head -n 2 gathered.tsv | tr '\t\n' ' |')"
+checks=$((checks + 1))
+grep -qF '/2000/log/ct/v1/get-sth-consistency?first=1000&second=2000' api.requests ||
+  fail "RFC 6962, grown to 2,000: no consistency proof was asked for"
+
+# Kept shards: the pinned tree head taken up again, not a request to the log.
+list_api_log got 2900 --ct-since sth-2000.json --ct-save-checkpoint saved --keep-shards api-kept
+expect_listed "RFC 6962, grown to 2,900, kept shards" new-2000-2899 got
+: >api.requests
+list_api_log got 2900 --ct-since sth-2000.json --ct-save-checkpoint saved --keep-shards api-kept \
+  --verbose
+expect_listed "RFC 6962, the same command again" new-2000-2899 got
+expect_saved "RFC 6962, the same command again" sth-2900.json
+checks=$((checks + 1))
+[[ ! -s api.requests ]] ||
+  fail "RFC 6962, the same command again: the log was asked for $(head -n 1 api.requests)"
+checks=$((checks + 1))
+grep -qF "signed tree head of tree size 2900 pinned in api-kept/checkpoint by an earlier run" got.err ||
+  fail "RFC 6962, the same command again: --verbose says $(cat got.err)"
+list_log got --keep-shards api-kept --ct-since at-2000
+checks=$((checks + 1))
+[[ $(cat got.status) == 1 ]] &&
+  first_line got.err | grep -qF "api-kept holds the listing of a log read with --ct-api rfc6962" ||
+  fail "a tiled listing in an RFC 6962 log's kept shards: $(cat got.status): $(cat got.err)"
+
+step "a log list"
+# Both kinds: the RFC 6962 log at its url, the tiled log at its monitoring_url (its
+# submission_url leads nowhere).
+serve 2900
+one_run logs/2900/expected.der "$scratch/whole-2900"
+python3 - "$(api_url 2900)" "$url" "$key" >list.json <<'PYTHON'
+import base64, hashlib, json, sys
+api_url, tiled_url, key = sys.argv[1:]
+log_id = base64.b64encode(hashlib.sha256(base64.b64decode(key)).digest()).decode()
+state = {"usable": {"timestamp": "2026-01-01T00:00:00Z"}}
+print(json.dumps({"version": "3.0", "operators": [{"name": "Test", "logs": [
+    {"description": "Test RFC 6962", "log_id": log_id, "key": key, "url": api_url,
+     "mmd": 86400, "state": state}], "tiled_logs": [
+    {"description": "Test Tiles", "log_id": log_id, "key": key,
+     "submission_url": "http://127.0.0.1:1/submit/", "monitoring_url": tiled_url,
+     "state": state}]}]}))
+PYTHON
+for name in "Test RFC 6962" "Test Tiles"; do
+  outcome got "$runner" --ct-log-list list.json --ct-log "$name" --shard-tiles 1 --jobs 2
+  expect_listed "$name from a log list" whole-2900 got
+done
+checks=$((checks + 1))
+grep -qF ' /2900/log/ct/v1/get-entries?' api.requests ||
+  fail "the RFC 6962 log of the list was not read through get-entries"
+outcome got "$runner" --ct-log-list list.json --ct-log "Test" --shard-tiles 1
+checks=$((checks + 1))
+[[ $(cat got.status) == 1 ]] && first_line got.err | grep -qF \
+  "certlist-parallel: --ct-log Test: no log of list.json is named so; the nearest: Test RFC 6962, Test Tiles" ||
+  fail "a name the list does not hold: $(cat got.status): $(cat got.err)"
+
+step "RFC 6962 refusals"
+# case | the log | the saved tree head | a text the first line holds.
+api_refusals=(
+  "a forked history|fork-2900|sth-2000.json|the log does not extend the saved checkpoint: the saved tree of 2000 entries does not come back from the consistency proof of its tree of 2900 entries"
+  "a rollback to a smaller tree|2000|sth-2900.json|its tree of 2000 entries is smaller than the saved tree of 2900 entries"
+  "a tampered entry|2900 tampering|sth-2000.json|could not be listed"
+  "a folder|FOLDER|sth-2000.json|--ct-api rfc6962 reads a log at an https:// or http:// URL"
+)
+for row in "${api_refusals[@]}"; do
+  IFS='|' read -r label log since text <<<"$row"
+  read -ra log <<<"$log"
+  cp sth-1000.json saved
+  cp gathered.tsv entries.tsv
+  log_url=$(api_url "${log[@]}")
+  [[ ${log[0]} != FOLDER ]] || log_url=$scratch/logs/2900/log
+  outcome got "$runner" --ct-log "$log_url" --ct-api rfc6962 --ct-key "$key" --shard-tiles 1 \
+    --ct-since "$since" --ct-save-checkpoint saved --ct-entries entries.tsv --retries 0
+  checks=$((checks + 1))
+  if [[ $(cat got.status) != 1 || -s got.out ]]; then
+    fail "RFC 6962, $label: status $(cat got.status), $(wc -c <got.out) octets listed"
+  elif ! first_line got.err | grep -qF -- "$text"; then
+    fail "RFC 6962, $label: the message does not say $text: $(first_line got.err)"
+  fi
+  expect_saved "RFC 6962, $label" sth-1000.json
+  checks=$((checks + 1))
+  cmp -s entries.tsv gathered.tsv || fail "RFC 6962, $label: the --ct-entries file changed"
 done
 
 finish "follow a CT log across shards"
