@@ -63,6 +63,24 @@ Check checkExtends(LogApi api, LogFiles& files, const Checkpoint& now, const Che
   return checkTreeHeadExtends(files, now, saved);
 }
 
+// Takes the entries it is handed and keeps none.
+class DiscardedEntries final : public LogEntrySink {
+ public:
+  Check take(const LoggedCertificate&) override { return {}; }
+};
+
+// The right edge of the log's tree as the request reads it, verified against its root: the
+// tiles of the right edge (verifyLogEdge), or an RFC 6962 log's last entry with its audit path
+// (readApiLogEntries), so that a signed size with nothing behind it ends the run before a shard
+// is planned for it. An RFC 6962 log's empty tree has no edge to read.
+Check verifyEdge(LogApi api, LogFiles& files, const Checkpoint& tree) {
+  if (api == LogApi::kStatic) return verifyLogEdge(files, tree);
+  if (tree.treeSize == 0) return {};
+  DiscardedEntries discarded;
+  const EntryRange last{tree.treeSize - 1, tree.treeSize - 1};
+  return readApiLogEntries(files, tree, last, discarded, {});
+}
+
 std::string apiName(LogApi api) {
   return api == LogApi::kStatic ? kStaticApiName : kRfc6962ApiName;
 }
@@ -229,13 +247,9 @@ Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
     if (!made.ok()) return std::move(made.failure());
     plan = made.value();
   }
-  // A signed size with no tiles behind it ends the run here, before a shard is planned for it.
-  // An RFC 6962 log serves no tiles: each job's range comes with its own two audit paths, and
-  // the shards a plan may hold are bounded whatever size it claims (checkLogShardCount).
-  if (request.api == LogApi::kStatic) {
-    if (Check edge = verifyLogEdge(files.value(), tree); !edge.ok()) {
-      return runFailure(edge.failure().text);
-    }
+  // A signed size with nothing behind it ends the run here, before a shard is planned for it.
+  if (Check edge = verifyEdge(request.api, files.value(), tree); !edge.ok()) {
+    return runFailure(edge.failure().text);
   }
 
   PinnedLog pinned;

@@ -59,8 +59,8 @@ struct PinnedLog {
 // An RFC 6962 log (request.api) is planned the same way, its signed tree head in the place of a
 // checkpoint: get-sth's answer, verified with the key (readVerifiedTreeHead), is what is pinned
 // and saved, the extension of a saved tree head is proven by checkTreeHeadExtends
-// (get-sth-consistency), and no right edge is fetched: each job's entries come with their own
-// audit paths. Only a URL serves one: a folder is refused as a fault of the request.
+// (get-sth-consistency), and its right edge is its last entry, read with its audit path
+// (readApiLogEntries). Only a URL serves one: a folder is refused as a fault of the request.
 //
 // With sinceFile (a checkpoint saved by an earlier run, verified again with the key), the log's
 // checkpoint must first be proven to extend it (checkLogExtends), and the range is the entries
@@ -71,11 +71,11 @@ struct PinnedLog {
 // to saveCheckpointFile at once.
 //
 // Fails with the key's, the checkpoint's or the saved checkpoint's own failure,
-// checkLogExtends's (checkTreeHeadExtends's), checkRangeInTree's for a range beyond the tree, "URL:
-// no certificate" for an empty tree, "URL: " and checkLogShardCount's failure, verifyLogEdge's for
-// the right edge,
-// "--ct-log URL: --ct-api rfc6962 reads a log at an https:// or http:// URL", or a text that
-// says why folder's plan cannot be taken up.
+// checkLogExtends's (checkTreeHeadExtends's), checkRangeInTree's for a range beyond the tree,
+// "URL: no certificate" for an empty tree, "URL: " and checkLogShardCount's failure,
+// verifyLogEdge's (readApiLogEntries's) for the right edge, "--ct-log URL: --ct-api rfc6962
+// reads a log at an https:// or http:// URL", or a text that says why folder's plan cannot be
+// taken up.
 [[nodiscard]] Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
                                                           const std::string& folder);
 

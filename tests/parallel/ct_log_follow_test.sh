@@ -16,7 +16,8 @@
 # by a server of their own, one URL each: listed whole and followed (--ct-since) with their
 # get-sth answers pinned and saved, the listings and entries files those of the tiles, kept shards
 # resumed without a request; a log list of both kinds, each chosen by name; and a fork, a
-# rollback, a tampered entry and a folder refused with status 1, nothing listed, FILE as it was.
+# rollback, a tampered entry, a tree head with no entries behind it and a folder refused with
+# status 1, nothing listed, FILE as it was.
 #
 #   tests/parallel/ct_log_follow_test.sh BUILD_DIR MAKE_CT_LOG
 set -euo pipefail
@@ -193,7 +194,10 @@ done
 step "an RFC 6962 log"
 # Each grown log at a URL of its own, as an RFC 6962 log: the same key, the same entries, and
 # get-sth answers signed as their checkpoints are, so a tree head saved from one verifies on the
-# next. A second server tampers with the first entry of every get-entries answer.
+# next. Hostile servers: one tampers with the first entry of every get-entries answer, the tree's
+# last entry too, which is read with its audit path before a shard is planned; one answers no
+# entries; one answers an entry more than asked, but at the tree's end, so that its jobs refuse
+# it.
 api_logs=()
 for name in 1000 2000 2900 fork-2900; do
   api_logs+=(--rfc6962 "/$name/log")
@@ -203,6 +207,8 @@ for name in 1000 2000 2900 fork-2900; do
 done
 start_server api --root logs "${api_logs[@]}" --rfc6962-cap 100
 start_server tampering --root logs "${api_logs[@]}" --rfc6962-cap 100 --rfc6962-fault tampered-entry
+start_server entryless --root logs "${api_logs[@]}" --rfc6962-cap 100 --rfc6962-fault no-entries
+start_server extra --root logs "${api_logs[@]}" --rfc6962-cap 100 --rfc6962-fault extra-entry
 api_url() { echo "http://127.0.0.1:${ports[${2:-api}]}/$1/log/"; }
 
 # list_api_log PREFIX NAME ARGUMENTS...: the runner over the RFC 6962 log NAME, as list_log.
@@ -282,7 +288,9 @@ step "RFC 6962 refusals"
 api_refusals=(
   "a forked history|fork-2900|sth-2000.json|the log does not extend the saved checkpoint: the saved tree of 2000 entries does not come back from the consistency proof of its tree of 2900 entries"
   "a rollback to a smaller tree|2000|sth-2900.json|its tree of 2000 entries is smaller than the saved tree of 2900 entries"
-  "a tampered entry|2900 tampering|sth-2000.json|could not be listed"
+  "a tampered entry, refused before any shard|2900 tampering|sth-2000.json|certlist-parallel: $(api_url 2900 tampering)ct/v1/get-proof-by-hash?hash="
+  "more entries than asked, refused by a job|2900 extra|sth-2000.json|could not be listed: certlist-gather did not gather its entries"
+  "no entry behind the tree head, refused before any shard|2900 entryless|sth-2000.json|certlist-parallel: $(api_url 2900 entryless)ct/v1/get-entries?start=2899&end=2899: no entries"
   "a folder|FOLDER|sth-2000.json|--ct-api rfc6962 reads a log at an https:// or http:// URL"
 )
 for row in "${api_refusals[@]}"; do

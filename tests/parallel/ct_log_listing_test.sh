@@ -12,7 +12,8 @@
 # ends the run with status 1 and certlist-gather's message; with the second to-list step failing
 # after it, the work folders on the machines are removed all the same. A log that cannot be
 # read within the patience (certlist-gather's status 3, from a stand-in) is tried again and
-# lists; one that stays so ends the run naming it; --ct-patience reaches every gatherer. A
+# lists; one that stays so ends the run naming it; --ct-patience reaches every gatherer. The
+# same log answered as an RFC 6962 log by a second server lists the same over both logins. A
 # signed checkpoint claiming 2^62 entries, or 2^40 with no tiles behind them, is refused before
 # a shard is planned. The runner's own refusals (a range beyond the tree, another log's key,
 # options that do not go together) come before any job.
@@ -61,21 +62,13 @@ key=$(<"$made/key.b64")
 "$make_ct_log" "$tmp/other" --entries 1 >/dev/null || give_up "make_ct_log failed"
 other_key=$(<"$tmp/other/key.b64")
 
-# The server ends when the FIFO this shell holds open as its standard input is closed (the
-# server itself is not given that end).
-mkfifo "$tmp/server.stdin"
-exec {server_input}<>"$tmp/server.stdin"
-python3 "$root/tests/support/http_test_server.py" --root "$made/log" --port-file "$tmp/server.port" \
-  --gzip-under /tile/data/ --request-log "$tmp/requests" --max-seconds 1200 \
-  <"$tmp/server.stdin" >/dev/null 2>"$tmp/server.err" {server_input}>&- &
-server_pid=$!
-stop_server() {
-  exec {server_input}>&-
-  wait_for_end "$server_pid" || kill "$server_pid"
-}
-at_exit stop_server
-wait_for_flag "$tmp/server.port" 1 || give_up "the HTTP server did not start: $(cat "$tmp/server.err")"
-url=http://127.0.0.1:$(<"$tmp/server.port")/
+# The tests' HTTP server, started one way for every server of the test, so that none holds
+# another's standard input open and each ends when the test does.
+# shellcheck source=tests/support/http_server.sh
+source "$root/tests/support/http_server.sh"
+start_server "$tmp/server" --root "$made/log" --gzip-under /tile/data/ \
+  --request-log "$tmp/requests" --max-seconds 1200
+url=http://127.0.0.1:${ports[$tmp/server]}/
 
 # one_gathered_run PREFIX ENTRIES: certlist-gather of ENTRIES (FIRST-LAST, or "all"), then one
 # certlist run over them, the outcome to match.
@@ -144,6 +137,33 @@ checks=$((checks + 1))
 # 3,000 entries: 11 full data tiles and a partial one, each a shard of its own.
 ((first_jobs > 0 && second_jobs > 0 && first_jobs + second_jobs >= 12)) ||
   fail "$case_label: $first_jobs and $second_jobs jobs on the two machines, want 12 over both"
+expect_nothing_left
+case_done "$first_jobs and $second_jobs jobs"
+
+# The same log answered as an RFC 6962 log (get-sth, get-entries under a cap of 100, the proofs)
+# by a second server: its get-sth answer pinned, and each job on either machine fetching its own
+# range and its two audit paths.
+in_case "the same log as an RFC 6962 log, over two ssh logins"
+start_server "$tmp/api" --root "$made" --rfc6962 /log --rfc6962-cap 100
+api_url=http://127.0.0.1:${ports[$tmp/api]}/log/
+printf '%s' "$(python3 "$root/tests/support/rfc6962_answers.py" sth "$made/log/checkpoint")" \
+  >"$tmp/sth.json"
+: >"$tmp/commands.log"
+: >"$tmp/second-commands.log"
+run_remote "$runner" --ct-log "$api_url" --ct-api rfc6962 --ct-key "$key" --shard-tiles 2 \
+  --jobs 1 --sshlogin "$ssh_login" --sshlogin "$second_login" --ct-save-checkpoint "$tmp/saved"
+expect_same "$case_label" "$tmp/whole" "$tmp/got"
+checks=$((checks + 1))
+cmp -s "$tmp/sth.json" "$tmp/saved" || fail "$case_label: the saved tree head is not the log's get-sth"
+first_jobs=$(log_jobs "$tmp/commands.log")
+second_jobs=$(log_jobs "$tmp/second-commands.log")
+checks=$((checks + 1))
+# 3,000 entries in shards of 512: 6 shards over both machines.
+((first_jobs > 0 && second_jobs > 0 && first_jobs + second_jobs >= 6)) ||
+  fail "$case_label: $first_jobs and $second_jobs jobs on the two machines, want 6 over both"
+checks=$((checks + 1))
+grep -q '/log/ct/v1/get-entries?start=' "$tmp/api.requests" ||
+  fail "$case_label: no get-entries was asked of the RFC 6962 log"
 expect_nothing_left
 case_done "$first_jobs and $second_jobs jobs"
 
