@@ -284,6 +284,30 @@ checks=$((checks + 1))
   fail "a name the list does not hold: $(cat got.status): $(cat got.err)"
 
 step "RFC 6962 refusals"
+# The runner's own, before any request: the arguments, then the first line of standard error.
+usage_refusals=(
+  "--ct-log-list list.json --ct-log Test --ct-key KEY|--ct-log Test: its key and API come from --ct-log-list"
+  "--ct-log-list list.json --ct-log Test --ct-api rfc6962|--ct-log Test: its key and API come from --ct-log-list"
+  "--ct-log-list list.json whole-1000.out|--ct-log-list needs --ct-log NAME, the log to list"
+  "--ct-api rfc6962 whole-1000.out|--ct-api belongs to --ct-log"
+  "--ct-log URL --ct-api tiles --ct-key KEY|--ct-api: 'tiles' is neither static nor rfc6962"
+  "--ct-log-list no-such-list.json --ct-log Test|open no-such-list.json: No such file or directory"
+)
+for row in "${usage_refusals[@]}"; do
+  IFS='|' read -r words expected <<<"$row"
+  read -ra words <<<"$words"
+  arguments=()
+  for word in "${words[@]}"; do
+    case $word in
+      URL) arguments+=("$(api_url 2900)") ;;
+      KEY) arguments+=("$key") ;;
+      *) arguments+=("$word") ;;
+    esac
+  done
+  outcome got "$runner" "${arguments[@]}"
+  expect_refused "RFC 6962, arguments \"${words[*]}\"" got "certlist-parallel: $expected"
+done
+
 # case | the log | the saved tree head | a text the first line holds.
 api_refusals=(
   "a forked history|fork-2900|sth-2000.json|the log does not extend the saved checkpoint: the saved tree of 2000 entries does not come back from the consistency proof of its tree of 2900 entries"
