@@ -102,7 +102,8 @@ Result<std::optional<EntryRange>, PinFailure> rangeOf(const LogListingRequest& r
   }
   if (!request.entries) {
     const std::optional<EntryRange> whole = wholeTree(treeSize);
-    if (!whole && !request.saveCheckpointFile) return runFailure(request.logUrl + kEmptyTree);
+    if (!whole && !request.saveCheckpointFile)
+      return runFailure(printableUrl(request.logUrl) + kEmptyTree);
     return whole;
   }
   if (Check inTree = checkRangeInTree(*request.entries, treeSize); !inTree.ok()) {
@@ -120,7 +121,7 @@ Result<LogPlan, PinFailure> planOf(const LogListingRequest& request, const LogKe
                std::nullopt};
   if (saved) plan.since = saved->digest;
   if (Check count = checkLogShardCount(plan); !count.ok()) {
-    return runFailure(request.logUrl + ": " + count.failure().text);
+    return runFailure(printableUrl(request.logUrl) + ": " + count.failure().text);
   }
   return plan;
 }
@@ -192,7 +193,7 @@ Result<PinnedLog, PinFailure> pinLogListing(const LogListingRequest& request,
   auto key = parseLogKey(request.key);
   if (!key.ok()) return usageFailure(key.failure().text);
   if (request.api == LogApi::kRfc6962 && !hasHttpScheme(request.logUrl)) {
-    return usageFailure("--ct-log " + request.logUrl + kApiNeedsUrl);
+    return usageFailure("--ct-log " + printableUrl(request.logUrl) + kApiNeedsUrl);
   }
   auto files = LogFiles::open(request.logUrl, {});
   if (!files.ok()) return runFailure(files.failure().text);

@@ -36,6 +36,7 @@
 #include "parallel/shard_plan.h"
 #include "platform/child_process.h"
 #include "platform/command_line.h"
+#include "platform/http_url.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/standard_streams.h"
 
@@ -285,7 +286,7 @@ int logPlan(std::span<const std::string> arguments) {
     fail("log-plan: --ct-log and --ct-key are needed", true);
   }
   if (request.sinceFile && request.entries) {
-    usageFails("--ct-since and --entries both given for --ct-log " + request.logUrl);
+    usageFails("--ct-since and --entries both given for --ct-log " + printableUrl(request.logUrl));
   }
   const std::string& folder = arguments[next];
   auto pinned = pinLogListing(request, folder);
@@ -300,8 +301,8 @@ int logPlan(std::span<const std::string> arguments) {
   if (log.empty) {
     // As certlist-gather says it.
     if (verbose) {
-      writeStandardError(std::string(kRunner) + request.logUrl + ": no new entries, a tree of " +
-                         entriesText(plan.treeSize) +
+      writeStandardError(std::string(kRunner) + printableUrl(request.logUrl) +
+                         ": no new entries, a tree of " + entriesText(plan.treeSize) +
                          (log.savedSize ? " as the saved " + signedTree + "'s" : "") + "\n");
     }
     return kExitNothingToList;

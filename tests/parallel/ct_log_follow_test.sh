@@ -155,6 +155,12 @@ checks=$((checks + 1))
 grep -qF "certlist-parallel: $url: no new entries, a tree of 3500 entries as the saved checkpoint's" got.err ||
   fail "nothing new: --verbose says $(cat got.err)"
 expect_saved "nothing new" logs/3500/log/checkpoint
+# A password in the log's URL is used, never shown.
+outcome got "$runner" --ct-log "http://watcher:s3cret@127.0.0.1:${ports[server]}/log/" \
+  --ct-key "$key" --ct-since saved --verbose
+checks=$((checks + 1))
+grep -qF "certlist-parallel: $url: no new entries" got.err && ! grep -q s3cret got.err ||
+  fail "a URL with a password: --verbose says $(cat got.err)"
 
 # --- Refusals ----------------------------------------------------------------------------------
 
