@@ -1,7 +1,5 @@
 #include "certificates/algorithm_identifier.h"
 
-#include <utility>
-
 #include "der/der_reader.h"
 
 namespace certlist {
@@ -13,24 +11,15 @@ constexpr const char* kMalformedParameters = "x509: malformed parameters";
 
 }  // namespace
 
+Failure algorithmIdentifierFailure(PublicKeyFault fault) {
+  return Failure(fault == PublicKeyFault::kParameters ? kMalformedParameters : kMalformedOid);
+}
+
 Result<AlgorithmIdentifier> readAlgorithmIdentifier(Bytes content) {
   DerReader reader(content);
-  AlgorithmIdentifier result;
-
-  // algorithm OBJECT IDENTIFIER
-  const auto algorithm = reader.readContent(identifier::kObjectIdentifier);
-  if (!algorithm || !isValidObjectIdentifierContent(*algorithm)) return Failure(kMalformedOid);
-  result.algorithm = *algorithm;
-
-  // parameters ANY DEFINED BY algorithm OPTIONAL
-  if (!reader.atEnd()) {
-    AlgorithmParameters parameters;
-    if (!reader.readAnyContent(parameters.identifier, parameters.content)) {
-      return Failure(kMalformedParameters);
-    }
-    result.parameters = parameters;
-  }
-  return result;
+  auto fields = readAlgorithmIdentifierFields(reader);
+  if (!fields.ok()) return algorithmIdentifierFailure(fields.failure());
+  return fields.value();
 }
 
 }  // namespace certlist

@@ -1,29 +1,18 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 #include "basics/bytes.h"
+#include "basics/failure.h"
 #include "basics/result.h"
+#include "der/subject_public_key_info.h"
 
 namespace certlist {
-
-// The parameters element of an AlgorithmIdentifier, of any identifier.
-struct AlgorithmParameters {
-  std::uint8_t identifier = 0;
-  Bytes content;
-};
-
-// AlgorithmIdentifier ::= SEQUENCE { algorithm OBJECT IDENTIFIER, parameters ANY OPTIONAL }
-// The algorithm is the content octets of its OBJECT IDENTIFIER, which passed the object
-// identifier rules; hasArcs tells which algorithm it names.
-struct AlgorithmIdentifier {
-  Bytes algorithm;
-  std::optional<AlgorithmParameters> parameters;
-};
 
 // Reads an AlgorithmIdentifier from the content of its SEQUENCE. Octets after the parameters
 // are not looked at.
 Result<AlgorithmIdentifier> readAlgorithmIdentifier(Bytes content);
+
+// The walk's failure for a fault in an AlgorithmIdentifier's fields: "x509: malformed OID" for
+// kAlgorithm, "x509: malformed parameters" for kParameters.
+[[nodiscard]] Failure algorithmIdentifierFailure(PublicKeyFault fault);
 
 }  // namespace certlist

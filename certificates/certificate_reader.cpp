@@ -10,6 +10,7 @@
 #include "certificates/public_key.h"
 #include "certificates/validity.h"
 #include "der/der_reader.h"
+#include "der/subject_public_key_info.h"
 
 namespace certlist {
 
@@ -112,15 +113,20 @@ Check readSubject(DerReader& tbs, Bytes issuer, Bytes& subject) {
 // subjectPublicKeyInfo SubjectPublicKeyInfo
 Check checkSubjectPublicKeyInfo(Bytes spkiContent) {
   DerReader spki(spkiContent);
-  // algorithm AlgorithmIdentifier
-  const auto algorithmContent = spki.readContent(identifier::kSequence);
-  if (!algorithmContent) return Failure(kMalformedPublicKeyAlgorithm);
-  auto algorithm = readAlgorithmIdentifier(*algorithmContent);
-  if (!algorithm.ok()) return std::move(algorithm.failure());
-  // subjectPublicKey BIT STRING
-  const auto key = spki.readBitString();
-  if (!key) return Failure(kMalformedSubjectPublicKey);
-  return checkSubjectPublicKey(algorithm.value(), *key);
+  const auto info = readSubjectPublicKeyInfo(spki);
+  if (!info.ok()) {
+    switch (info.failure()) {
+      case PublicKeyFault::kAlgorithmIdentifier:
+        return Failure(kMalformedPublicKeyAlgorithm);
+      case PublicKeyFault::kSubjectPublicKey:
+        return Failure(kMalformedSubjectPublicKey);
+      case PublicKeyFault::kAlgorithm:
+      case PublicKeyFault::kParameters:
+        break;
+    }
+    return algorithmIdentifierFailure(info.failure());
+  }
+  return checkSubjectPublicKey(info.value().algorithm, info.value().subjectPublicKey);
 }
 
 // extensions [3] EXPLICIT Extensions OPTIONAL -- v3 only

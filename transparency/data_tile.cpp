@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "transparency/timestamped_entry.h"
 #include "transparency/tls_reader.h"
 
 namespace certlist {
@@ -18,6 +19,8 @@ constexpr std::string_view kGzipCompressed = "gzip-compressed";
 constexpr std::string_view kHtmlType = "text/html";
 // RFC 1952 2.3.1: ID1 ID2.
 constexpr std::uint8_t kGzipMagic[] = {0x1f, 0x8b};
+constexpr const char* kEntryType = "entry type ";
+constexpr const char* kNeitherType = " is neither x509_entry nor precert_entry";
 constexpr const char* kEmptyCertificate = "empty certificate";
 constexpr const char* kEmptyTbsCertificate = "empty tbs_certificate";
 constexpr const char* kEmptyPreCertificate = "empty pre_certificate";
@@ -25,15 +28,11 @@ constexpr const char* kMalformedExtensions = "malformed extensions";
 constexpr const char* kNoLeafIndex = "no leaf_index extension";
 constexpr const char* kTwoLeafIndexes = "two leaf_index extensions";
 
-// RFC 6962 3.1: enum { x509_entry(0), precert_entry(1), (65535) } LogEntryType;
-constexpr std::uint64_t kX509Entry = 0;
-constexpr std::uint64_t kPrecertEntry = 1;
 // c2sp.org/static-ct-api: enum { leaf_index(0), (255) } CtExtensionType; uint40 LeafIndex.
 constexpr std::uint64_t kLeafIndexType = 0;
 constexpr std::size_t kLeafIndexSize = 5;
 // opaque Fingerprint[32]: SHA-256 of an issuer.
 constexpr std::size_t kFingerprintSize = 32;
-constexpr std::size_t kIssuerKeyHashSize = 32;
 // RFC 6962 2.1 and 3.4: a leaf, MerkleTreeLeaf version v1, leaf_type timestamped_entry.
 constexpr std::uint8_t kLeafPrefix[] = {0x00, 0x00, 0x00};
 
@@ -56,6 +55,21 @@ Result<std::uint64_t> readLeafIndex(Bytes extensions) {
   }
   if (!leafIndex) return Failure(kNoLeafIndex);
   return *leafIndex;
+}
+
+// A TimestampedEntry's fault, as a tile's entry names it.
+std::string faultText(const TimestampedEntryFault& fault) {
+  switch (fault.kind) {
+    case TimestampedEntryFault::Kind::kUnknownEntryType:
+      return kEntryType + std::to_string(fault.entryType) + kNeitherType;
+    case TimestampedEntryFault::Kind::kEmptyCertificate:
+      return kEmptyCertificate;
+    case TimestampedEntryFault::Kind::kEmptyTbsCertificate:
+      return kEmptyTbsCertificate;
+    case TimestampedEntryFault::Kind::kCutShort:
+      break;
+  }
+  return kCutShort;
 }
 
 }  // namespace
@@ -83,40 +97,14 @@ std::optional<std::string_view> plainlyNotADataTile(Bytes octets, std::string_vi
 
 Result<TileEntry> DataTileReader::next() {
   TlsReader reader(rest_);
-  TileEntry entry;
-  // struct { uint64 timestamp; LogEntryType entry_type;
-  //          select (entry_type) { case x509_entry: ASN.1Cert;
-  //                                case precert_entry: PreCert; } signed_entry;
-  //          CtExtensions extensions; } TimestampedEntry;
-  const auto timestamp = reader.readUint(8);
-  const auto entryType = timestamp ? reader.readUint(2) : std::nullopt;
-  if (!entryType) return Failure(kCutShort);
-  entry.timestamp = *timestamp;
-  if (*entryType == kX509Entry) {
-    // opaque ASN.1Cert<1..2^24-1>;
-    const auto certificate = reader.readOpaque(3);
-    if (!certificate) return Failure(kCutShort);
-    if (certificate->empty()) return Failure(kEmptyCertificate);
-    entry.certificate = *certificate;
-  } else if (*entryType == kPrecertEntry) {
-    // struct { opaque issuer_key_hash[32]; TBSCertificate tbs_certificate; } PreCert;
-    // TBSCertificate as opaque<1..2^24-1>.
-    const auto issuerKeyHash = reader.readFixed(kIssuerKeyHashSize);
-    const auto tbsCertificate = issuerKeyHash ? reader.readOpaque(3) : std::nullopt;
-    if (!tbsCertificate) return Failure(kCutShort);
-    if (tbsCertificate->empty()) return Failure(kEmptyTbsCertificate);
-    entry.precertificate = true;
-    entry.tbsCertificate = *tbsCertificate;
-  } else {
-    return Failure("entry type " + std::to_string(*entryType) +
-                   " is neither x509_entry nor precert_entry");
-  }
-  const auto extensions = reader.readOpaque(2);
-  if (!extensions) return Failure(kCutShort);
-  entry.timestampedEntry = rest_.first(rest_.size() - reader.rest().size());
-  const auto leafIndex = readLeafIndex(*extensions);
+  // TimestampedEntry timestamped_entry;
+  const auto timestamped = readTimestampedEntry(reader);
+  if (!timestamped.ok()) return Failure(faultText(timestamped.failure()));
+  const TimestampedEntry& read = timestamped.value();
+  const auto leafIndex = readLeafIndex(read.extensions);
   if (!leafIndex.ok()) return leafIndex.failure();
-  entry.leafIndex = leafIndex.value();
+  TileEntry entry{read.octets,      read.timestamp,      read.precertificate,
+                  read.certificate, read.tbsCertificate, leafIndex.value()};
 
   if (entry.precertificate) {
     // ASN.1Cert pre_certificate;

@@ -6,6 +6,7 @@
 
 #include "der/der_reader.h"
 #include "der/element_header.h"
+#include "transparency/timestamped_entry.h"
 #include "transparency/tls_reader.h"
 
 namespace certlist {
@@ -35,66 +36,27 @@ constexpr const char* kCertificateChain = "certificate_chain";
 constexpr const char* kPrecertificateChain = "precertificate_chain";
 
 // RFC 6962 3.4: enum { v1(0), (255) } Version; enum { timestamped_entry(0), (255) } LeafType;
-// enum { x509_entry(0), precert_entry(1), (65535) } LogEntryType.
 constexpr std::uint64_t kV1 = 0;
 constexpr std::uint64_t kTimestampedEntryType = 0;
-constexpr std::uint64_t kX509Entry = 0;
-constexpr std::uint64_t kPrecertEntry = 1;
 constexpr std::size_t kVersionSize = 1;
 constexpr std::size_t kLeafTypeSize = 1;
-constexpr std::size_t kTimestampSize = 8;
-constexpr std::size_t kEntryTypeSize = 2;
-constexpr std::size_t kIssuerKeyHashSize = 32;
-// opaque ASN.1Cert<1..2^24-1>, TBSCertificate<1..2^24-1> and the chains <0..2^24-1>.
+// opaque ASN.1Cert<1..2^24-1> and the chains <0..2^24-1>.
 constexpr std::size_t kCertificatePrefix = 3;
 constexpr std::size_t kChainPrefix = 3;
-// opaque CtExtensions<0..2^16-1>
-constexpr std::size_t kExtensionsPrefix = 2;
 
-// A TimestampedEntry's fields, views into what was read.
-struct TimestampedEntry {
-  std::uint64_t timestamp = 0;
-  bool precertificate = false;
-  Bytes certificate;     // x509_entry
-  Bytes issuerKeyHash;   // precert_entry
-  Bytes tbsCertificate;  // precert_entry
-  Bytes extensions;
-};
-
-// Reads a TimestampedEntry (RFC 6962 3.4) from the front of reader. Fails with what is wrong
-// ("TimestampedEntry cut short", "entry type 7 is neither x509_entry nor precert_entry", "empty
-// certificate", "empty tbs_certificate"), after which the reader is not to be used.
-Result<TimestampedEntry> readTimestampedEntry(TlsReader& reader) {
-  TimestampedEntry entry;
-  // uint64 timestamp; LogEntryType entry_type;
-  const auto timestamp = reader.readUint(kTimestampSize);
-  const auto type = reader.readUint(kEntryTypeSize);
-  if (!timestamp || !type) return Failure(kEntryCutShort);
-  entry.timestamp = *timestamp;
-  if (*type == kX509Entry) {
-    // ASN.1Cert signed_entry;
-    const auto certificate = reader.readOpaque(kCertificatePrefix);
-    if (!certificate) return Failure(kEntryCutShort);
-    if (certificate->empty()) return Failure(kEmptyCertificate);
-    entry.certificate = *certificate;
-  } else if (*type == kPrecertEntry) {
-    // PreCert signed_entry: opaque issuer_key_hash[32]; TBSCertificate tbs_certificate;
-    const auto issuerKeyHash = reader.readFixed(kIssuerKeyHashSize);
-    if (!issuerKeyHash) return Failure(kEntryCutShort);
-    const auto tbsCertificate = reader.readOpaque(kCertificatePrefix);
-    if (!tbsCertificate) return Failure(kEntryCutShort);
-    if (tbsCertificate->empty()) return Failure(kEmptyTbsCertificate);
-    entry.precertificate = true;
-    entry.issuerKeyHash = *issuerKeyHash;
-    entry.tbsCertificate = *tbsCertificate;
-  } else {
-    return Failure(kEntryType + std::to_string(*type) + kNeitherType);
+// A TimestampedEntry's fault, as a leaf_input names it.
+std::string faultText(const TimestampedEntryFault& fault) {
+  switch (fault.kind) {
+    case TimestampedEntryFault::Kind::kUnknownEntryType:
+      return kEntryType + std::to_string(fault.entryType) + kNeitherType;
+    case TimestampedEntryFault::Kind::kEmptyCertificate:
+      return kEmptyCertificate;
+    case TimestampedEntryFault::Kind::kEmptyTbsCertificate:
+      return kEmptyTbsCertificate;
+    case TimestampedEntryFault::Kind::kCutShort:
+      break;
   }
-  // CtExtensions extensions;
-  const auto extensions = reader.readOpaque(kExtensionsPrefix);
-  if (!extensions) return Failure(kEntryCutShort);
-  entry.extensions = *extensions;
-  return entry;
+  return kEntryCutShort;
 }
 
 // Whether octets are one DER SEQUENCE, whole, by the element rules: cert.der is read as
@@ -134,8 +96,8 @@ Result<ListedCertificate> listedCertificate(Bytes leafInput, Bytes extraData) {
   if (*leafType != kTimestampedEntryType) {
     return Failure(kLeafInput + (kLeafType + std::to_string(*leafType)) + kNotTimestampedEntry);
   }
-  auto entry = readTimestampedEntry(leaf);
-  if (!entry.ok()) return Failure(kLeafInput + entry.failure().text);
+  const auto entry = readTimestampedEntry(leaf);
+  if (!entry.ok()) return Failure(kLeafInput + faultText(entry.failure()));
   if (!leaf.atEnd()) return Failure(std::string(kLeafInput) + kAfterLeaf);
 
   ListedCertificate listed;

@@ -8,6 +8,7 @@
 
 #include "basics/base64_decoder.h"
 #include "der/der_reader.h"
+#include "der/subject_public_key_info.h"
 #include "platform/elliptic_curve.h"
 #include "platform/signature_check.h"
 
@@ -39,40 +40,16 @@ constexpr std::size_t kLargestRsaBits = 16384;
 // An ECDSA-Sig-Value's r and s lie below the P-256 group order.
 constexpr std::size_t kLargestP256Scalar = 32;
 
-// The parts of a SubjectPublicKeyInfo that say which key it is.
-struct KeyFields {
-  Bytes algorithm;  // the OBJECT IDENTIFIER's content
-  std::optional<std::uint8_t> parametersIdentifier;
-  Bytes parameters;  // the parameters' content
-  BitString subjectPublicKey;
-};
-
-// SubjectPublicKeyInfo ::= SEQUENCE { algorithm AlgorithmIdentifier, subjectPublicKey BIT STRING }
-// AlgorithmIdentifier ::= SEQUENCE { algorithm OBJECT IDENTIFIER, parameters ANY OPTIONAL }
-std::optional<KeyFields> readKeyFields(Bytes der) {
+// SubjectPublicKeyInfo, the whole DER: nothing after it, after its subjectPublicKey, or after
+// its algorithm's parameters.
+std::optional<SubjectPublicKeyInfo> readKeyFields(Bytes der) {
   DerReader outer(der);
   const auto info = outer.readContent(identifier::kSequence);
   if (!info || !outer.atEnd()) return std::nullopt;
   DerReader fields(*info);
-  const auto algorithmIdentifier = fields.readContent(identifier::kSequence);
-  if (!algorithmIdentifier) return std::nullopt;
-  const auto subjectPublicKey = fields.readBitString();
-  if (!subjectPublicKey || !fields.atEnd()) return std::nullopt;
-
-  KeyFields key;
-  key.subjectPublicKey = *subjectPublicKey;
-  DerReader algorithm(*algorithmIdentifier);
-  const auto oid = algorithm.readContent(identifier::kObjectIdentifier);
-  if (!oid || !isValidObjectIdentifierContent(*oid)) return std::nullopt;
-  key.algorithm = *oid;
-  if (!algorithm.atEnd()) {
-    std::uint8_t parametersIdentifier = 0;
-    if (!algorithm.readAnyContent(parametersIdentifier, key.parameters) || !algorithm.atEnd()) {
-      return std::nullopt;
-    }
-    key.parametersIdentifier = parametersIdentifier;
-  }
-  return key;
+  const auto key = readSubjectPublicKeyInfo(fields);
+  if (!key.ok() || !key.value().algorithmWhole || !fields.atEnd()) return std::nullopt;
+  return key.value();
 }
 
 // Where view lies inside whole, which holds it.
@@ -98,11 +75,12 @@ bool isOdd(Bytes magnitude) {
   return !magnitude.empty() && (magnitude.back() & 1) != 0;
 }
 
-Check readEcdsaKey(const KeyFields& fields, LogKey& key) {
+Check readEcdsaKey(const SubjectPublicKeyInfo& fields, LogKey& key) {
   // ECParameters ::= CHOICE { namedCurve OBJECT IDENTIFIER, ... }: prime256v1 only.
-  if (fields.parametersIdentifier != identifier::kObjectIdentifier ||
-      !isValidObjectIdentifierContent(fields.parameters) ||
-      !hasArcs(fields.parameters, kPrime256v1)) {
+  const auto& parameters = fields.algorithm.parameters;
+  if (!parameters || parameters->identifier != identifier::kObjectIdentifier ||
+      !isValidObjectIdentifierContent(parameters->content) ||
+      !hasArcs(parameters->content, kPrime256v1)) {
     return Failure(kUnknownAlgorithm);
   }
   // ECPoint, the uncompressed form of SEC 1 2.3.3, as the BIT STRING's octets.
@@ -117,8 +95,9 @@ Check readEcdsaKey(const KeyFields& fields, LogKey& key) {
   return {};
 }
 
-Check readRsaKey(const KeyFields& fields, LogKey& key) {
-  if (fields.parametersIdentifier != identifier::kNull || !fields.parameters.empty()) {
+Check readRsaKey(const SubjectPublicKeyInfo& fields, LogKey& key) {
+  const auto& parameters = fields.algorithm.parameters;
+  if (!parameters || parameters->identifier != identifier::kNull || !parameters->content.empty()) {
     return Failure(kRsaWithoutNull);
   }
   const BitString& bits = fields.subjectPublicKey;
@@ -194,9 +173,9 @@ Result<LogKey> parseLogKey(std::string_view base64) {
   if (!fields) return Failure(kNotSubjectPublicKeyInfo);
 
   Check read = Failure(kUnknownAlgorithm);
-  if (hasArcs(fields->algorithm, kEcPublicKey)) {
+  if (hasArcs(fields->algorithm.algorithm, kEcPublicKey)) {
     read = readEcdsaKey(*fields, key);
-  } else if (hasArcs(fields->algorithm, kRsaEncryption)) {
+  } else if (hasArcs(fields->algorithm.algorithm, kRsaEncryption)) {
     read = readRsaKey(*fields, key);
   }
   if (!read.ok()) return std::move(read.failure());
