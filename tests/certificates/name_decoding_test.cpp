@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "der/der_reader.h"
 #include "support/der_builder.h"
 
 namespace certlist {
@@ -107,6 +108,14 @@ TEST(DecodeName, RefusesWithTheTextOfTheStepThatFails) {
     const Check checked = checkName(view(row.name));
     ASSERT_FALSE(checked.ok()) << row.comment << ": " << toHex(view(row.name));
     EXPECT_EQ(checked.failure().text, row.failure) << row.comment << ": " << toHex(view(row.name));
+    // So does the check of the content that the certificate walk runs, where the Name element
+    // itself is one.
+    const auto content = DerReader(view(row.name)).readContent(0x30);
+    if (!content) continue;
+    const Check contentChecked = checkNameContent(*content);
+    ASSERT_FALSE(contentChecked.ok()) << row.comment << ": " << toHex(view(row.name));
+    EXPECT_EQ(contentChecked.failure().text, row.failure)
+        << row.comment << ": " << toHex(view(row.name));
   }
 }
 
@@ -150,6 +159,7 @@ TEST(AttributeViews, ViewTypesAndValueTextsInEncodedOrder) {
   for (const ViewRow& row : rows) {
     SCOPED_TRACE(std::string(row.comment) + ": " + toHex(view(row.name)));
     ASSERT_TRUE(checkName(view(row.name)).ok());
+    ASSERT_TRUE(checkNameContent(*DerReader(view(row.name)).readContent(0x30)).ok());
     views.fill(view(row.name));
     ASSERT_EQ(views.attributes().size(), row.attributes.size());
     for (std::size_t i = 0; i < row.attributes.size(); ++i) {
