@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "certificates/attribute_value.h"
+#include "der/accepted_element_reader.h"
 #include "der/der_reader.h"
 
 namespace certlist {
@@ -57,6 +58,25 @@ Check walkName(Bytes rdnSequenceContent, Visitor& visitor) {
     }
   }
   return {};
+}
+
+// The same walk over the content of a Name element that checkName accepted, handing visitor the
+// same calls, without the tests that passed then: the listing walks each subject a second time
+// to write its text, and only the element reads cost anything there.
+template <class Visitor>
+void walkAcceptedName(Bytes rdnSequenceContent, Visitor& visitor) {
+  AcceptedElementReader rdns(rdnSequenceContent);
+  while (!rdns.atEnd()) {
+    AcceptedElementReader members(rdns.readContent());
+    visitor.beginRdn();
+    while (!members.atEnd()) {
+      AcceptedElementReader attribute(members.readContent());
+      const Bytes type = attribute.readContent();
+      std::uint8_t valueIdentifier = 0;
+      const Bytes valueContent = attribute.readContent(valueIdentifier);
+      visitor.attribute(type, valueIdentifier, valueContent);
+    }
+  }
 }
 
 // Keeps nothing: the walk's checks are the whole point.
@@ -151,7 +171,7 @@ void AttributeViews::fill(Bytes nameElement) {
   // keeps the room from moving under the views.
   decodedValues_.reserve(nameElement.size() + nameElement.size() / 2);
   ViewBuilder builder{attributes_, decodedValues_};
-  (void)walkName<Values::kTrust>(*readRdnSequenceContent(nameElement), builder);
+  walkAcceptedName(AcceptedElementReader(nameElement).readContent(), builder);
 }
 
 }  // namespace certlist
