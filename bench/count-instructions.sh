@@ -13,8 +13,8 @@
 # then of each input bench/make_adversarial_inputs writes (cut to their first COUNT elements by
 # first_certificates; inputs that fail, fail as they would whole), and prints for each the
 # instructions per certificate outside libgcrypt, then for the workload the inclusive share of
-# the walk (readCertificates), of the name checks inside it (checkName) and of the subject texts
-# (writing each line's subject: the views and the writer).
+# the walk (readCertificates), of the name checks inside it (checkName, checkNameContent) and of
+# the subject texts (writing each line's subject: the views and the writer).
 #
 # Builds what it needs in build-count/: a Release build of certlist with symbols (the same code,
 # -O3 -DNDEBUG, plus -g; the Release link strips them) and the benchmark helpers, the ones
@@ -47,7 +47,7 @@ summarise() {
     function isCrypto(object) { return object ~ /lib(gcrypt|gpg-error)\.so/ }
     function part(name) {
       if (name ~ /certlist::readCertificates\(/) return "walk"
-      if (name ~ /certlist::checkName\(/) return "names"
+      if (name ~ /certlist::checkName(Content)?\(/) return "names"
       if (name ~ /certlist::AttributeViews::fill\(|certlist::NameTextWriter::append\(/) return "text"
       return ""
     }

@@ -60,11 +60,6 @@ Result<std::int64_t> readVersion(DerReader& tbs) {
   return *version;
 }
 
-// The content of a SEQUENCE element that has already passed the element rules.
-Bytes sequenceContent(Bytes element) {
-  return DerReader(element).readContent(identifier::kSequence).value();
-}
-
 // signature AlgorithmIdentifier, in the TBSCertificate, then the outer signatureAlgorithm that
 // must repeat it octet for octet; only then is the inner one checked.
 Check checkSignatureAlgorithms(DerReader& tbs, DerReader& certificate) {
@@ -88,25 +83,25 @@ struct PassedChecks {
 
 // issuer Name, kept as its element once its decoding has been checked.
 Check readIssuer(DerReader& tbs, CheckedElementMemo<8>& passedIssuers, Bytes& issuer) {
-  const auto element = tbs.readElement(identifier::kSequence);
+  const auto element = tbs.readElementAndContent(identifier::kSequence);
   if (!element) return Failure(kMalformedIssuer);
-  if (!passedIssuers.contains(*element)) {
-    if (Check name = checkName(*element); !name.ok()) return name;
-    passedIssuers.add(*element);
+  if (!passedIssuers.contains(element->whole)) {
+    if (Check name = checkNameContent(element->content); !name.ok()) return name;
+    passedIssuers.add(element->whole);
   }
-  issuer = *element;
+  issuer = element->whole;
   return {};
 }
 
 // subject Name, kept as its element once its decoding has been checked; a subject equal to its
 // issuer, as in a self-signed certificate, has been.
 Check readSubject(DerReader& tbs, Bytes issuer, Bytes& subject) {
-  const auto element = tbs.readElement(identifier::kSequence);
+  const auto element = tbs.readElementAndContent(identifier::kSequence);
   if (!element) return Failure(kMalformedSubject);
-  if (!sameOctets(*element, issuer)) {
-    if (Check name = checkName(*element); !name.ok()) return name;
+  if (!sameOctets(element->whole, issuer)) {
+    if (Check name = checkNameContent(element->content); !name.ok()) return name;
   }
-  subject = *element;
+  subject = element->whole;
   return {};
 }
 
@@ -159,19 +154,19 @@ Result<CertificateRecord> readCertificate(Bytes octets, PassedChecks& passed) {
 
   // Certificate ::= SEQUENCE { tbsCertificate, signatureAlgorithm, signatureValue }
   DerReader input(octets);
-  const auto certificateElement = input.readElement(identifier::kSequence);
+  const auto certificateElement = input.readElementAndContent(identifier::kSequence);
   if (!certificateElement) return Failure(kMalformedCertificate);
-  record.raw = *certificateElement;
+  record.raw = certificateElement->whole;
   // The next certificate, while this one is walked.
   prefetch(octets.subspan(record.raw.size(),
                           std::min(kPrefetchedOctets, octets.size() - record.raw.size())));
-  DerReader certificate(sequenceContent(record.raw));
+  DerReader certificate(certificateElement->content);
 
   // tbsCertificate TBSCertificate
-  const auto tbsElement = certificate.readElement(identifier::kSequence);
+  const auto tbsElement = certificate.readElementAndContent(identifier::kSequence);
   if (!tbsElement) return Failure(kMalformedTbsCertificate);
-  record.tbsRaw = *tbsElement;
-  DerReader tbs(sequenceContent(record.tbsRaw));
+  record.tbsRaw = tbsElement->whole;
+  DerReader tbs(tbsElement->content);
 
   auto version = readVersion(tbs);
   if (!version.ok()) return std::move(version.failure());

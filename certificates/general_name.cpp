@@ -31,9 +31,9 @@ bool isIpAddressLength(std::size_t length, IpAddressForms forms) {
 // directoryName [4] EXPLICIT Name
 Check checkDirectoryName(Bytes content, const char* invalidText) {
   DerReader directoryName(content);
-  const auto nameElement = directoryName.readElement(identifier::kSequence);
+  const auto nameElement = directoryName.readElementAndContent(identifier::kSequence);
   if (!nameElement || !directoryName.atEnd()) return Failure(invalidText);
-  return checkName(*nameElement);
+  return checkNameContent(nameElement->content);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "certificates/attribute_value.h"
+#include "der/accepted_element_reader.h"
 #include "der/der_reader.h"
 
 namespace certlist {
@@ -18,16 +19,13 @@ constexpr const char* kInvalidAttributeValue = "x509: invalid RDNSequence: inval
 // Whether a walk tests the attribute types and values, or takes them as a check already passed.
 enum class Values { kCheck, kTrust };
 
-// Walks a Name element by the decoding steps, handing each RDN and each attribute to visitor
-// (beginRdn(), then attribute(type content, value identifier, value content) per member) once
-// the steps before it have passed. One pass, no recursion, nothing allocated on success.
+// Walks the content of a Name element by the decoding steps, handing each RDN and each
+// attribute to visitor (beginRdn(), then attribute(type content, value identifier, value
+// content) per member) once the steps before it have passed. One pass, no recursion, nothing
+// allocated on success.
 template <Values values, class Visitor>
-Check walkName(Bytes nameElement, Visitor& visitor) {
-  // Name ::= CHOICE { rdnSequence RDNSequence }
-  // RDNSequence ::= SEQUENCE OF RelativeDistinguishedName
-  const auto content = DerReader(nameElement).readContent(identifier::kSequence);
-  if (!content) return Failure(kInvalidRdnSequence);
-  DerReader rdns(*content);
+Check walkName(Bytes rdnSequenceContent, Visitor& visitor) {
+  DerReader rdns(rdnSequenceContent);
   while (!rdns.atEnd()) {
     // RelativeDistinguishedName ::= SET SIZE (1..MAX) OF AttributeTypeAndValue
     const auto rdnContent = rdns.readContent(identifier::kSet);
@@ -60,6 +58,25 @@ Check walkName(Bytes nameElement, Visitor& visitor) {
     }
   }
   return {};
+}
+
+// The same walk over the content of a Name element that checkName accepted, handing visitor the
+// same calls, without the tests that passed then: the listing walks each subject a second time
+// to write its text, and only the element reads cost anything there.
+template <class Visitor>
+void walkAcceptedName(Bytes rdnSequenceContent, Visitor& visitor) {
+  AcceptedElementReader rdns(rdnSequenceContent);
+  while (!rdns.atEnd()) {
+    AcceptedElementReader members(rdns.readContent());
+    visitor.beginRdn();
+    while (!members.atEnd()) {
+      AcceptedElementReader attribute(members.readContent());
+      const Bytes type = attribute.readContent();
+      std::uint8_t valueIdentifier = 0;
+      const Bytes valueContent = attribute.readContent(valueIdentifier);
+      visitor.attribute(type, valueIdentifier, valueContent);
+    }
+  }
 }
 
 // Keeps nothing: the walk's checks are the whole point.
@@ -101,26 +118,40 @@ struct ViewBuilder {
   }
 };
 
+// Name ::= CHOICE { rdnSequence RDNSequence }
+// RDNSequence ::= SEQUENCE OF RelativeDistinguishedName
+std::optional<Bytes> readRdnSequenceContent(Bytes nameElement) {
+  return DerReader(nameElement).readContent(identifier::kSequence);
+}
+
 }  // namespace
 
 Result<DecodedName> decodeName(Bytes nameElement) {
+  const auto content = readRdnSequenceContent(nameElement);
+  if (!content) return Failure(kInvalidRdnSequence);
   DecodedName name;
   NameBuilder builder{name};
-  if (Check walk = walkName<Values::kCheck>(nameElement, builder); !walk.ok()) {
+  if (Check walk = walkName<Values::kCheck>(*content, builder); !walk.ok()) {
     return std::move(walk.failure());
   }
   return name;
 }
 
 Check checkName(Bytes nameElement) {
+  const auto content = readRdnSequenceContent(nameElement);
+  if (!content) return Failure(kInvalidRdnSequence);
+  return checkNameContent(*content);
+}
+
+Check checkNameContent(Bytes rdnSequenceContent) {
   NoVisitor nothing;
-  return walkName<Values::kCheck>(nameElement, nothing);
+  return walkName<Values::kCheck>(rdnSequenceContent, nothing);
 }
 
 void decodeCheckedName(Bytes nameElement, DecodedName& name) {
   name.clear();
   NameBuilder builder{name};
-  (void)walkName<Values::kTrust>(nameElement, builder);
+  (void)walkName<Values::kTrust>(*readRdnSequenceContent(nameElement), builder);
 }
 
 }  // namespace certlist
@@ -140,7 +171,7 @@ void AttributeViews::fill(Bytes nameElement) {
   // keeps the room from moving under the views.
   decodedValues_.reserve(nameElement.size() + nameElement.size() / 2);
   ViewBuilder builder{attributes_, decodedValues_};
-  (void)walkName<Values::kTrust>(nameElement, builder);
+  walkAcceptedName(AcceptedElementReader(nameElement).readContent(), builder);
 }
 
 }  // namespace certlist

@@ -20,6 +20,10 @@ Result<DecodedName> decodeName(Bytes nameElement);
 // nothing: the certificate walk keeps names as their elements and decodes them when it writes.
 Check checkName(Bytes nameElement);
 
+// As checkName, for the content of a Name element (the RDNSequence's content octets) that the
+// caller read as a SEQUENCE element itself.
+Check checkNameContent(Bytes rdnSequenceContent);
+
 // Decodes a Name element that checkName accepted into name, replacing what name held and
 // reusing its room, so that decoding one name after another allocates only while they grow.
 void decodeCheckedName(Bytes nameElement, DecodedName& name);

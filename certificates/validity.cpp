@@ -25,38 +25,16 @@ constexpr const char* kMinuteOutOfRange = "minute out of range";
 constexpr const char* kSecondOutOfRange = "second out of range";
 constexpr const char* kZoneOffsetOutOfRange = "zone offset out of range";
 
-// A run of decimal digits taken from the front of a time's content.
-class DigitCursor {
- public:
-  explicit DigitCursor(Bytes content) : rest_(content) {}
-
-  // The value of the next n octets when they are all digits 0-9.
-  [[nodiscard]] std::optional<int> digits(std::size_t n) {
-    if (n > rest_.size()) return std::nullopt;
-    int value = 0;
-    for (const std::uint8_t octet : rest_.first(n)) {
-      // One comparison: an octet below '0' wraps around to a large digit.
-      const unsigned digit = static_cast<unsigned>(octet) - unsigned{'0'};
-      if (digit > 9) return std::nullopt;
-      value = value * 10 + static_cast<int>(digit);
-    }
-    rest_ = rest_.subspan(n);
-    return value;
-  }
-
-  // The next octet, when there is one.
-  [[nodiscard]] std::optional<std::uint8_t> octet() {
-    if (rest_.empty()) return std::nullopt;
-    const std::uint8_t value = rest_[0];
-    rest_ = rest_.subspan(1);
-    return value;
-  }
-
-  bool atEnd() const { return rest_.empty(); }
-
- private:
-  Bytes rest_;
-};
+// The value of the two octets at offset when both are digits 0-9, else -1. The forms below are
+// told apart by their length first, so each field stands at a fixed offset that the length
+// covers.
+int twoDigits(Bytes content, std::size_t offset) {
+  // One comparison each: an octet below '0' wraps around to a large digit.
+  const unsigned tens = static_cast<unsigned>(content[offset]) - unsigned{'0'};
+  const unsigned units = static_cast<unsigned>(content[offset + 1]) - unsigned{'0'};
+  if (tens > 9 || units > 9) return -1;
+  return static_cast<int>(10 * tens + units);
+}
 
 bool isLeapYear(int year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
@@ -97,33 +75,27 @@ std::optional<TimeFields> parseUtcTimeForm(Bytes content) {
   const std::size_t size = content.size();
   if (size != 11 && size != 13 && size != 15 && size != 17) return std::nullopt;
   const bool hasSeconds = size == 13 || size == 17;
-  DigitCursor cursor(content);
+  const bool hasOffset = size == 15 || size == 17;
+  const std::size_t zoneAt = hasSeconds ? 12 : 10;
+  const int year = twoDigits(content, 0);
   TimeFields time;
-  const auto year = cursor.digits(2);
-  const auto month = cursor.digits(2);
-  const auto day = cursor.digits(2);
-  const auto hour = cursor.digits(2);
-  const auto minute = cursor.digits(2);
-  if (!year || !month || !day || !hour || !minute) return std::nullopt;
-  // RFC 5280 4.1.2.5.1: YY below 50 is 20YY, otherwise 19YY.
-  time.year = *year < 50 ? 2000 + *year : 1900 + *year;
-  time.month = *month;
-  time.day = *day;
-  time.hour = *hour;
-  time.minute = *minute;
-  if (hasSeconds) {
-    const auto second = cursor.digits(2);
-    if (!second) return std::nullopt;
-    time.second = *second;
+  time.month = twoDigits(content, 2);
+  time.day = twoDigits(content, 4);
+  time.hour = twoDigits(content, 6);
+  time.minute = twoDigits(content, 8);
+  time.second = hasSeconds ? twoDigits(content, 10) : 0;
+  if (year < 0 || time.month < 0 || time.day < 0 || time.hour < 0 || time.minute < 0 ||
+      time.second < 0) {
+    return std::nullopt;
   }
-  const auto zone = cursor.octet();
-  if (zone == 'Z') return cursor.atEnd() ? std::optional(time) : std::nullopt;
+  // RFC 5280 4.1.2.5.1: YY below 50 is 20YY, otherwise 19YY.
+  time.year = year < 50 ? 2000 + year : 1900 + year;
+  const std::uint8_t zone = content[zoneAt];
+  if (!hasOffset) return zone == 'Z' ? std::optional(time) : std::nullopt;
   if (zone != '+' && zone != '-') return std::nullopt;
-  const auto offsetHours = cursor.digits(2);
-  const auto offsetMinutes = cursor.digits(2);
-  if (!offsetHours || !offsetMinutes || !cursor.atEnd()) return std::nullopt;
-  time.offsetHours = *offsetHours;
-  time.offsetMinutes = *offsetMinutes;
+  time.offsetHours = twoDigits(content, zoneAt + 1);
+  time.offsetMinutes = twoDigits(content, zoneAt + 3);
+  if (time.offsetHours < 0 || time.offsetMinutes < 0) return std::nullopt;
   return time;
 }
 
@@ -159,16 +131,21 @@ Check checkUtcTimeContent(Bytes content) {
 // RFC 5280 4.1.2.5.2: YYYYMMDDHHMMSSZ exactly, no fraction and no offset.
 bool isValidGeneralizedTimeContent(Bytes content) {
   if (content.size() != 15) return false;
-  DigitCursor cursor(content);
-  const auto year = cursor.digits(4);
-  const auto month = cursor.digits(2);
-  const auto day = cursor.digits(2);
-  const auto hour = cursor.digits(2);
-  const auto minute = cursor.digits(2);
-  const auto second = cursor.digits(2);
-  if (!year || !month || !day || !hour || !minute || !second) return false;
-  if (cursor.octet() != 'Z') return false;
-  const TimeFields time{*year, *month, *day, *hour, *minute, *second, 0, 0};
+  const int century = twoDigits(content, 0);
+  const int yearInCentury = twoDigits(content, 2);
+  const TimeFields time{100 * century + yearInCentury,
+                        twoDigits(content, 4),
+                        twoDigits(content, 6),
+                        twoDigits(content, 8),
+                        twoDigits(content, 10),
+                        twoDigits(content, 12),
+                        0,
+                        0};
+  if (century < 0 || yearInCentury < 0 || time.month < 0 || time.day < 0 || time.hour < 0 ||
+      time.minute < 0 || time.second < 0) {
+    return false;
+  }
+  if (content[14] != 'Z') return false;
   return firstFieldOutOfRange(time) == nullptr;
 }
 

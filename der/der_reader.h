@@ -46,6 +46,13 @@ struct Integer {
   bool isPositive() const { return !isNegative() && !isZero(); }
 };
 
+// One element as read: the element whole (identifier, length and content octets) and its
+// content octets, both views into the reader's range.
+struct Element {
+  Bytes whole;
+  Bytes content;
+};
+
 // Reads DER elements (X.690 10) from the front of an octet range it does not own.
 //
 // The reader holds the octets of its range not yet read. Each read either succeeds, hands out
@@ -72,6 +79,10 @@ class DerReader {
 
   // The content octets of the next element; fails as readElement.
   [[nodiscard]] std::optional<Bytes> readContent(std::uint8_t identifier);
+
+  // The next element whole and its content, from one read of its header, for an element that
+  // is kept whole and walked as well; fails as readElement.
+  [[nodiscard]] std::optional<Element> readElementAndContent(std::uint8_t identifier);
 
   // The identifier octet and the content octets of the next element, whatever its identifier.
   // Fails when the element rules refuse it; then identifier and content are unspecified.
@@ -154,6 +165,12 @@ inline std::optional<Bytes> DerReader::readContent(std::uint8_t identifier) {
   Bytes content;
   if (!readExpectedElement(identifier, element, content)) return std::nullopt;
   return content;
+}
+
+inline std::optional<Element> DerReader::readElementAndContent(std::uint8_t identifier) {
+  Element element;
+  if (!readExpectedElement(identifier, element.whole, element.content)) return std::nullopt;
+  return element;
 }
 
 inline bool DerReader::readAnyContent(std::uint8_t& identifier, Bytes& content) {

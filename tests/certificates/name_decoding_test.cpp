@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "der/der_reader.h"
 #include "support/der_builder.h"
 
 namespace certlist {
@@ -107,6 +108,14 @@ TEST(DecodeName, RefusesWithTheTextOfTheStepThatFails) {
     const Check checked = checkName(view(row.name));
     ASSERT_FALSE(checked.ok()) << row.comment << ": " << toHex(view(row.name));
     EXPECT_EQ(checked.failure().text, row.failure) << row.comment << ": " << toHex(view(row.name));
+    // So does the check of the content that the certificate walk runs, where the Name element
+    // itself is one.
+    const auto content = DerReader(view(row.name)).readContent(0x30);
+    if (!content) continue;
+    const Check contentChecked = checkNameContent(*content);
+    ASSERT_FALSE(contentChecked.ok()) << row.comment << ": " << toHex(view(row.name));
+    EXPECT_EQ(contentChecked.failure().text, row.failure)
+        << row.comment << ": " << toHex(view(row.name));
   }
 }
 
@@ -144,17 +153,38 @@ TEST(AttributeViews, ViewTypesAndValueTextsInEncodedOrder) {
         {"55040b",
          "\xEF\xBF\xBD"
          "B"}}},
+      // The views are read again without the element rules' tests: every length form they
+      // pass, a short form and one to three length octets, at their boundaries.
+      {"lengths of 127 and 128 octets",
+       sequence({set({attribute("2.5.4.3", std::string(127, 'a'))}),
+                 set({attribute("2.5.4.3", std::string(128, 'b'))})}),
+       {{"550403", std::string(127, 'a')}, {"550403", std::string(128, 'b')}}},
+      {"lengths of 255, 256 and 65,536 octets",
+       sequence({set({attribute("2.5.4.3", std::string(255, 'c')),
+                      attribute("2.5.4.10", std::string(256, 'd'))}),
+                 set({attribute("2.5.4.11", std::string(65536, 'e'))})}),
+       {{"550403", std::string(255, 'c')},
+        {"55040a", std::string(256, 'd')},
+        {"55040b", std::string(65536, 'e')}}},
   };
   // One set of views for every row, as the listing fills it name after name.
   AttributeViews views;
+  DecodedName decoded;
   for (const ViewRow& row : rows) {
     SCOPED_TRACE(std::string(row.comment) + ": " + toHex(view(row.name)));
     ASSERT_TRUE(checkName(view(row.name)).ok());
+    ASSERT_TRUE(checkNameContent(*DerReader(view(row.name)).readContent(0x30)).ok());
     views.fill(view(row.name));
     ASSERT_EQ(views.attributes().size(), row.attributes.size());
     for (std::size_t i = 0; i < row.attributes.size(); ++i) {
       EXPECT_EQ(toHex(views.attributes()[i].type), row.attributes[i].first);
       EXPECT_EQ(views.attributes()[i].value, row.attributes[i].second);
+    }
+    // The walk of decodeCheckedName, with the element rules' tests, finds the same attributes.
+    decodeCheckedName(view(row.name), decoded);
+    ASSERT_EQ(decoded.attributes().size(), row.attributes.size());
+    for (std::size_t i = 0; i < row.attributes.size(); ++i) {
+      EXPECT_EQ(decoded.attributes()[i].value, row.attributes[i].second);
     }
   }
 }

@@ -89,7 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
         TimeRow{utc("250101000000+01:0"), "parsing time \"250101000000+01:0\": bad format"},
         TimeRow{utc("250101000000+-100"), "parsing time \"250101000000+-100\": bad format"},
         TimeRow{utc("25010100000000Z"), "parsing time \"25010100000000Z\": bad format"},
-        TimeRow{utc("2501010000+010Z"), "parsing time \"2501010000+010Z\": bad format"}));
+        TimeRow{utc("2501010000+010Z"), "parsing time \"2501010000+010Z\": bad format"},
+        // Each field is read at the offset its form's length gives it: the octets just below
+        // and just above the digits ('/' and ':') in each of them, the zone of the other forms.
+        TimeRow{utc("/501010000Z"), "parsing time \"/501010000Z\": bad format"},
+        TimeRow{utc("25:1010000Z"), "parsing time \"25:1010000Z\": bad format"},
+        TimeRow{utc("2501/10000Z"), "parsing time \"2501/10000Z\": bad format"},
+        TimeRow{utc("250101:000Z"), "parsing time \"250101:000Z\": bad format"},
+        TimeRow{utc("25010100/0Z"), "parsing time \"25010100/0Z\": bad format"},
+        TimeRow{utc("2501010000/0Z"), "parsing time \"2501010000/0Z\": bad format"},
+        TimeRow{utc("25010100000:Z"), "parsing time \"25010100000:Z\": bad format"},
+        TimeRow{utc("2501010000+"), "parsing time \"2501010000+\": bad format"},
+        TimeRow{utc("250101000000-"), "parsing time \"250101000000-\": bad format"},
+        TimeRow{utc("2501010000/0100"), "parsing time \"2501010000/0100\": bad format"},
+        TimeRow{utc("2501010000+:100"), "parsing time \"2501010000+:100\": bad format"},
+        TimeRow{utc("2501010000+01/0"), "parsing time \"2501010000+01/0\": bad format"},
+        TimeRow{utc("250101000000Z0000"), "parsing time \"250101000000Z0000\": bad format"},
+        TimeRow{utc("250101000000+000:"), "parsing time \"250101000000+000:\": bad format"}));
 
 INSTANTIATE_TEST_SUITE_P(
     UtcTimeRanges, TimeTest,
@@ -171,7 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeRow{generalized("20500101240000Z"), "x509: malformed GeneralizedTime"},
                       TimeRow{generalized("20500101005959Z"), "accepted"},
                       TimeRow{generalized("20500101006000Z"), "x509: malformed GeneralizedTime"},
-                      TimeRow{generalized("20500101000060Z"), "x509: malformed GeneralizedTime"}));
+                      TimeRow{generalized("20500101000060Z"), "x509: malformed GeneralizedTime"},
+                      // A non-digit in the first and in the second pair of the year.
+                      TimeRow{generalized("/0500101000000Z"), "x509: malformed GeneralizedTime"},
+                      TimeRow{generalized("205:0101000000Z"), "x509: malformed GeneralizedTime"},
+                      TimeRow{generalized("19500101000000Z"), "accepted"}));
 
 struct ValidityRow {
   const char* name;

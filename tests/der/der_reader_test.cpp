@@ -85,6 +85,53 @@ TEST(DerReader, ElementAndContentCoverTheirOctets) {
   EXPECT_TRUE(reader.nextIs(0xFF));
 }
 
+// readElementAndContent agrees with readElement and readContent on the same input: the same
+// element, the same content inside it, the same refusals, and the reader moved alike.
+TEST(DerReader, ElementAndContentFromOneRead) {
+  struct Row {
+    const char* input;
+    bool accepted;
+  };
+  for (const Row& row : {
+           // Short and long form, and an empty content.
+           Row{"30 03 02 01 05 FF", true},
+           Row{"30 00 FF", true},
+           Row{"30 81 80", false},
+           // Another identifier, and a content that ends one octet early.
+           Row{"31 03 02 01 05 FF", false},
+           Row{"30 04 02 01 05", false},
+       }) {
+    const Octets input = hex(row.input);
+    DerReader reader(view(input));
+    const auto element = reader.readElementAndContent(0x30);
+    ASSERT_EQ(element.has_value(), row.accepted) << "input " << row.input;
+    EXPECT_EQ(DerReader(view(input)).readElement(0x30).has_value(), row.accepted)
+        << "input " << row.input;
+    if (!row.accepted) continue;
+    DerReader byElement(view(input));
+    const auto whole = byElement.readElement(0x30);
+    DerReader byContent(view(input));
+    const auto content = byContent.readContent(0x30);
+    EXPECT_EQ(element->whole.data(), whole->data()) << "input " << row.input;
+    EXPECT_EQ(element->whole.size(), whole->size()) << "input " << row.input;
+    EXPECT_EQ(element->content.data(), content->data()) << "input " << row.input;
+    EXPECT_EQ(element->content.size(), content->size()) << "input " << row.input;
+    EXPECT_TRUE(reader.nextIs(0xFF)) << "input " << row.input;
+  }
+}
+
+// An element in the long form: its content begins after three header octets.
+TEST(DerReader, ElementAndContentOfALongFormElement) {
+  const Octets input = testing::der(0x30, Octets(200, 0xAB));
+  DerReader reader(view(input));
+  const auto element = reader.readElementAndContent(0x30);
+  ASSERT_TRUE(element.has_value());
+  EXPECT_EQ(element->whole.size(), 203u);
+  EXPECT_EQ(element->content.size(), 200u);
+  EXPECT_EQ(element->content.data(), input.data() + 3);
+  EXPECT_TRUE(reader.atEnd());
+}
+
 TEST(DerReader, AnyContentHandsOutTheIdentifier) {
   const Octets input = hex("8C 02 41 42");
   DerReader reader(view(input));
