@@ -12,6 +12,12 @@
 #                    cent smaller (COUNT * 100 / 101 entries), the proof that the log extends it,
 #                    the new entries gathered and the checkpoint saved; its ratio to
 #                    certlist-gather, the whole log
+#   curl get-entries curl alone fetching the very get-entries batches that certlist-gather
+#                    --ct-api rfc6962 asked for (the request log of a first gather) from the same
+#                    log answered as an RFC 6962 log (get-entries capped at 1,000 entries, no
+#                    tiles), four at a time, thrown away: the floor for fetching that way
+#   get-entries      certlist-gather --ct-api rfc6962 over the whole log through get-entries and
+#                    its proofs, verification included, to a file; its ratio to curl get-entries
 #   64 MiB tiles     certlist-gather against a hostile server of the same log whose data tiles
 #                    are 64 MiB of zeros each, the cap of one answer: the peak memory while they
 #                    come, twelve asked for at once (the gather fails at the first tile's entry 0)
@@ -41,11 +47,14 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 server=
 hugeServer=
+apiServer=
 cleanup() {
   [ -z "$server" ] || kill "$server" 2>/dev/null || true
   [ -z "$hugeServer" ] || kill "$hugeServer" 2>/dev/null || true
+  [ -z "$apiServer" ] || kill "$apiServer" 2>/dev/null || true
   rm -rf "$work/run" "$work/cert.der" "$work"/*.seconds "$work"/*.rss "$work"/out.* "$work/time" "$work/port" \
-    "$work/requests" "$work/curl.cfg" "$work/port-huge"
+    "$work/requests" "$work/curl.cfg" "$work/port-huge" \
+    "$work/port-api" "$work/requests-api" "$work/curl-api.cfg"
   [ "${KEEP:-0}" = 1 ] || rm -rf "$work/log-$count"
 }
 trap cleanup EXIT
@@ -98,12 +107,34 @@ done
 [ -s "$work/port-huge" ] || { echo "the hostile HTTP server did not start" >&2; exit 1; }
 hugeUrl=http://127.0.0.1:$(cat "$work/port-huge")/
 
+# The same log as an RFC 6962 log answers it (its answers made in Python from the tiles, which
+# it does not serve): get-entries, the proofs and get-sth.
+exec {apiInput}> >(exec python3 tests/support/http_test_server.py --root "$log" --rfc6962 /log \
+  --rfc6962-cap 1000 --not-found-containing /tile/ --port-file "$work/port-api" \
+  --request-log "$work/requests-api" --max-seconds 3600 >/dev/null)
+apiServer=$!
+for ((wait = 0; wait < 100; wait++)); do
+  [ -s "$work/port-api" ] && break
+  sleep 0.1
+done
+[ -s "$work/port-api" ] || { echo "the RFC 6962 HTTP server did not start" >&2; exit 1; }
+apiUrl=http://127.0.0.1:$(cat "$work/port-api")/log
+
 # A first gather: checks the octets and gives the tiles that curl fetches.
 "$gather" --ct-log "$url" --ct-key "$key" -o "$work/cert.der"
 cmp -s "$work/cert.der" "$log/expected.der" || { echo "gathered octets differ from the log's" >&2; exit 1; }
 awk -v url="$url" '$1 == 200 { print "url = \"" url substr($2, 2) "\""; print "output = \"/dev/null\"" }' \
   "$work/requests" >"$work/curl.cfg"
 tiles=$(grep -c '^url' "$work/curl.cfg")
+# A first gather through get-entries (the server reads the log's entries once, here): checks the
+# octets and gives the batches that curl fetches.
+"$gather" --ct-log "$apiUrl" --ct-api rfc6962 --ct-key "$key" -o "$work/cert.der"
+cmp -s "$work/cert.der" "$log/expected.der" ||
+  { echo "octets gathered through get-entries differ from the log's" >&2; exit 1; }
+awk -v url="$apiUrl" '$1 == 200 && $2 ~ /get-entries/ {
+    print "url = \"" url substr($2, 5) "\""; print "output = \"/dev/null\"" }' \
+  "$work/requests-api" >"$work/curl-api.cfg"
+batches=$(grep -c '^url' "$work/curl-api.cfg")
 (cd "$work" && "$tool" >out.listing)
 
 rm -f "$work"/*.seconds "$work"/*.rss
@@ -123,12 +154,16 @@ for ((run = 0; run < runs; run++)); do
     --ct-save-checkpoint "$work/out.since" -o "$work/out.followed"
   cmp -s "$work/out.followed" "$log/expected-$old-$((count - 1)).der" ||
     { echo "the follow step's octets differ from the new entries'" >&2; exit 1; }
+  measure "curl get-entries" curl --silent --show-error --no-progress-meter --fail --globoff \
+    --parallel --parallel-max 4 --config "$work/curl-api.cfg"
+  measure get-entries "$gather" --ct-log "$apiUrl" --ct-api rfc6962 --ct-key "$key" -o "$work/out.der"
+  cmp -s "$work/out.der" "$log/expected.der" || { echo "get-entries gathered other octets" >&2; exit 1; }
   # Refused (status 1) at the first tile's first entry; any other end is a fault.
   measure 64MiB-tiles sh -c '"$1" --ct-log "$2" --ct-key "$3" -o "$4" 2>/dev/null; [ $? = 1 ]' - \
     "$gather" "$hugeUrl" "$key" "$work/out.huge"
 done
 
-echo "$count entries, $tiles tiles fetched, follow from $old; median of $runs runs; load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$count entries, $tiles tiles fetched, $batches get-entries batches, follow from $old; median of $runs runs; load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-18s %9s %9s %8s\n' row "median s" "RSS MiB" ratio
 row() {
   awk -v name="$1" -v s="$(median <"$work/$1.seconds")" -v rss="$(median <"$work/$1.rss")" \
@@ -140,5 +175,7 @@ row certlist-gather curl
 row gather+certlist curl
 row sharded gather+certlist
 row "follow 1%" certlist-gather
+row "curl get-entries" "curl get-entries"
+row get-entries "curl get-entries"
 awk -v rss="$(median <"$work/64MiB-tiles.rss")" -v s="$(median <"$work/64MiB-tiles.seconds")" \
   'BEGIN { printf "%-18s %9.3f %9.1f %8s\n", "64 MiB tiles", s, rss / 1024, "-" }'
