@@ -484,6 +484,9 @@ HttpClient::~HttpClient() = default;
 
 void HttpClient::request(std::string url) {
   transfers_->queue.push_back(transfers_->made(std::move(url)));
+  // Started now when fewer than inFlight are under way: the server works on it while the caller
+  // works on the answers it has.
+  transfers_->turn();
 }
 
 bool HttpClient::pending() const {

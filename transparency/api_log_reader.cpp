@@ -255,6 +255,9 @@ class ApiEntriesReader {
       auto file = files_.next();
       if (!file.ok()) return std::move(file.failure());
       if (!file.value().found) return Failure(file.value().missing);
+      // Once the log's cap is known, the next batch is asked for before this one is read: the
+      // log works on it meanwhile.
+      if (answered_) askAhead();
       const std::uint64_t before = span_.listed.size();
       if (Check taken = take(file.value(), asked.entries, span_); !taken.ok()) return taken;
       std::uint64_t got = span_.listed.size() - before;
@@ -263,13 +266,11 @@ class ApiEntriesReader {
       if (got < count) {
         // The log's cap: no more than that at a time from now on.
         asking_ = std::min<std::uint64_t>(asking_, got);
-        // A short answer with nothing behind it: verified as it is, the rest asked for again
-        // from where it stopped, in batches no larger than it.
+        // A short answer with nothing behind it (the first, which tells the cap, or the
+        // range's last): the rest asked for again from where it stopped, in batches no larger
+        // than it, the span going on.
         if (!asked.proofAsked && inFlight_.empty()) {
-          if (Check ended = endSpan(asked.entries.first + got - 1, std::nullopt); !ended.ok()) {
-            return ended;
-          }
-          requested_ = next_;
+          requested_ = asked.entries.first + got;
           continue;
         }
         // With answers in flight behind it, the rest now, ahead of them: the batch is read

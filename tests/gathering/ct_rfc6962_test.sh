@@ -158,8 +158,12 @@ expect_refused "a name the list does not hold" \
 step "refusing"
 expect_refused "a tampered entry" "do not hash into the root of its signed tree of 1000 entries" \
   --ct-log "$(url tampered-entry main)" --ct-api rfc6962 --ct-key "$main_key"
-expect_refused "a wrong audit path" "do not hash into the root" \
-  --ct-log "$(url wrong-path main)" --ct-api rfc6962 --ct-key "$main_key" --entries 300-700
+# The wrong node is each path's top one, the root's other child: it counts, and is refused,
+# where it stands right of the range's last entry (100-400) or left of its first (600-700).
+for range in 100-400 600-700; do
+  expect_refused "a wrong audit path, entries $range" "do not hash into the root" \
+    --ct-log "$(url wrong-path main)" --ct-api rfc6962 --ct-key "$main_key" --entries "$range"
+done
 expect_refused "a wrong consistency proof" \
   "the saved tree of 1000 entries does not come back from the consistency proof" \
   --ct-log "$(url wrong-consistency grown)" --ct-api rfc6962 --ct-key "$grown_key" \
