@@ -15,7 +15,8 @@
 #   curl get-entries curl alone fetching the very get-entries batches that certlist-gather
 #                    --ct-api rfc6962 asked for (the request log of a first gather) from the same
 #                    log answered as an RFC 6962 log (get-entries capped at 1,000 entries, no
-#                    tiles), four at a time, thrown away: the floor for fetching that way
+#                    tiles, no request log), four at a time, thrown away: the floor for fetching
+#                    that way
 #   get-entries      certlist-gather --ct-api rfc6962 over the whole log through get-entries and
 #                    its proofs, verification included, to a file; its ratio to curl get-entries
 #   64 MiB tiles     certlist-gather against a hostile server of the same log whose data tiles
@@ -54,7 +55,7 @@ cleanup() {
   [ -z "$apiServer" ] || kill "$apiServer" 2>/dev/null || true
   rm -rf "$work/run" "$work/cert.der" "$work"/*.seconds "$work"/*.rss "$work"/out.* "$work/time" "$work/port" \
     "$work/requests" "$work/curl.cfg" "$work/port-huge" \
-    "$work/port-api" "$work/requests-api" "$work/curl-api.cfg"
+    "$work/port-api" "$work/port-api-log" "$work/requests-api" "$work/curl-api.cfg"
   [ "${KEEP:-0}" = 1 ] || rm -rf "$work/log-$count"
 }
 trap cleanup EXIT
@@ -108,17 +109,23 @@ done
 hugeUrl=http://127.0.0.1:$(cat "$work/port-huge")/
 
 # The same log as an RFC 6962 log answers it (its answers made in Python from the tiles, which
-# it does not serve): get-entries, the proofs and get-sth.
-exec {apiInput}> >(exec python3 tests/support/http_test_server.py --root "$log" --rfc6962 /log \
-  --rfc6962-cap 1000 --not-found-containing /tile/ --port-file "$work/port-api" \
-  --request-log "$work/requests-api" --max-seconds 3600 >/dev/null)
-apiServer=$!
-for ((wait = 0; wait < 100; wait++)); do
-  [ -s "$work/port-api" ] && break
-  sleep 0.1
-done
-[ -s "$work/port-api" ] || { echo "the RFC 6962 HTTP server did not start" >&2; exit 1; }
-apiUrl=http://127.0.0.1:$(cat "$work/port-api")/log
+# it does not serve): get-entries, the proofs and get-sth. start_api PORT_FILE [OPTION...] starts
+# one and sets apiServer and apiUrl. The timed one logs no requests: the log's lines are written
+# under the lock the answers are made under, which holds up every answer but the one being made.
+start_api() {
+  local portFile=$1
+  shift
+  exec {apiInput}> >(exec python3 tests/support/http_test_server.py --root "$log" --rfc6962 /log \
+    --rfc6962-cap 1000 --not-found-containing /tile/ --port-file "$portFile" \
+    --max-seconds 3600 "$@" >/dev/null)
+  apiServer=$!
+  for ((wait = 0; wait < 100; wait++)); do
+    [ -s "$portFile" ] && break
+    sleep 0.1
+  done
+  [ -s "$portFile" ] || { echo "the RFC 6962 HTTP server did not start" >&2; exit 1; }
+  apiUrl=http://127.0.0.1:$(cat "$portFile")/log
+}
 
 # A first gather: checks the octets and gives the tiles that curl fetches.
 "$gather" --ct-log "$url" --ct-key "$key" -o "$work/cert.der"
@@ -126,15 +133,20 @@ cmp -s "$work/cert.der" "$log/expected.der" || { echo "gathered octets differ fr
 awk -v url="$url" '$1 == 200 { print "url = \"" url substr($2, 2) "\""; print "output = \"/dev/null\"" }' \
   "$work/requests" >"$work/curl.cfg"
 tiles=$(grep -c '^url' "$work/curl.cfg")
-# A first gather through get-entries (the server reads the log's entries once, here): checks the
-# octets and gives the batches that curl fetches.
+# A first gather through get-entries, from a server that logs requests: checks the octets and
+# gives the batches that curl fetches from the timed server.
+start_api "$work/port-api-log" --request-log "$work/requests-api"
 "$gather" --ct-log "$apiUrl" --ct-api rfc6962 --ct-key "$key" -o "$work/cert.der"
 cmp -s "$work/cert.der" "$log/expected.der" ||
   { echo "octets gathered through get-entries differ from the log's" >&2; exit 1; }
+kill "$apiServer"
+start_api "$work/port-api"
 awk -v url="$apiUrl" '$1 == 200 && $2 ~ /get-entries/ {
     print "url = \"" url substr($2, 5) "\""; print "output = \"/dev/null\"" }' \
   "$work/requests-api" >"$work/curl-api.cfg"
 batches=$(grep -c '^url' "$work/curl-api.cfg")
+# The timed server reads the log's entries once, here.
+"$gather" --ct-log "$apiUrl" --ct-api rfc6962 --ct-key "$key" -o "$work/cert.der"
 (cd "$work" && "$tool" >out.listing)
 
 rm -f "$work"/*.seconds "$work"/*.rss
