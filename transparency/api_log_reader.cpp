@@ -165,7 +165,7 @@ bool decodeBase64(std::string_view characters, std::vector<std::uint8_t>& out) {
          decoder.finish() == Base64Status::kDecoded;
 }
 
-// The entries of the get-entries answers to one batch, read and framed, not yet verified.
+// The entries of a span's get-entries answers, read and framed, not yet verified.
 struct BatchEntries {
   // The answers' octets, base64 undone: each one's room is made before it is decoded into, so
   // that the views below hold.
@@ -174,8 +174,8 @@ struct BatchEntries {
   std::vector<Hash> leafHashes;
 };
 
-// Reads a get-entries answer for entries first to first + asked - 1 into batch: at least one,
-// no more than asked, each one's certificate listed and its leaf hashed.
+// Reads a get-entries answer for entries first to first + asked - 1 into batch, after what it
+// holds: at least one, no more than asked, each one's certificate listed and its leaf hashed.
 Check readAnswer(const LogFile& file, const std::string& place, std::uint64_t first,
                  std::uint64_t asked, BatchEntries& batch) {
   std::vector<std::uint8_t>& decoded = batch.decoded.emplace_back();
