@@ -60,6 +60,7 @@ class HttpClient {
   // Queues url (http:// or https://). Answers come from next() in the order queued; at most
   // settings.inFlight are fetched at once, and no request is fetched before those queued
   // settings.inFlight or more ahead of it are handed out, so at most that many bodies are held.
+  // On POSIX systems a request with room is started here, not at the next wait.
   void request(std::string url);
   // Whether requests are queued and not yet answered.
   bool pending() const;

@@ -95,7 +95,9 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* trans
     }
     body.reserve(room);
   }
-  body.insert(body.end(), data, data + octets);
+  // As octets, so that they are copied at once, not converted one by one.
+  const auto* const first = reinterpret_cast<const std::uint8_t*>(data);
+  body.insert(body.end(), first, first + octets);
   return octets;
 }
 
@@ -446,9 +448,23 @@ struct HttpClient::Transfers final : Owner {
     return request;
   }
 
-  // The answer of request, taken out of it.
+  // One turn of every transfer, waiting for nothing: requests queued since the last wait are
+  // started and octets that arrived are taken in. A failure here comes back from the next wait.
+  void turn() {
+    if (multi == nullptr) return;
+    startDue(Clock::now());
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return;
+    collectEnded();
+    resumePaused();
+  }
+
+  // The answer of request, taken out of it. The other transfers get a turn even when it had
+  // arrived already: a caller that takes answers as fast as they come, queueing a request after
+  // each, keeps as many in flight as it asked for instead of one wave at a time.
   Result<HttpResponse> handOut(Request& request) {
     runUntilAnswered(request);
+    turn();
     Result<HttpResponse> answer = std::move(*request.answer);
     return answer;
   }
@@ -468,6 +484,9 @@ HttpClient::~HttpClient() = default;
 
 void HttpClient::request(std::string url) {
   transfers_->queue.push_back(transfers_->made(std::move(url)));
+  // Started now when fewer than inFlight are under way: the server works on it while the caller
+  // works on the answers it has.
+  transfers_->turn();
 }
 
 bool HttpClient::pending() const {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace certlist {
 
@@ -35,10 +36,22 @@ constexpr std::string_view kExtraDataName = "extra_data";
 // tens of MiB.
 struct StreamStopped {};
 
+// Where the parser stands in its input, as the events ask it once a token has ended.
+class JsonPlace {
+ public:
+  // A token has ended: the count towards the longest starts again.
+  virtual void tokenEnded() = 0;
+  // Where the next octet stands, from the start of the input.
+  [[nodiscard]] virtual std::uint64_t offset() const = 0;
+
+ protected:
+  ~JsonPlace() = default;
+};
+
 // The stream as the parser reads it: one octet at a time from the front of the window, taken as
 // it is read, so that the window's buffer is all the reading holds of the file. It stops early
 // when the source fails or a token runs too long, keeps the reason and throws StreamStopped.
-class JsonStream {
+class JsonStream final : public JsonPlace {
  public:
   JsonStream(OctetWindow& window, std::size_t mostTokenOctets)
       : window_(window), mostTokenOctets_(mostTokenOctets) {}
@@ -69,11 +82,8 @@ class JsonStream {
     ++sinceToken_;
   }
 
-  // A token has ended: the count towards the longest starts again.
-  void tokenEnded() { sinceToken_ = 0; }
-
-  // Where the next octet stands, from the start of the stream.
-  std::uint64_t offset() const { return window_.offset(); }
+  void tokenEnded() override { sinceToken_ = 0; }
+  std::uint64_t offset() const override { return window_.offset(); }
 
   // Why the reading stopped before the end of the stream, after StreamStopped.
   StreamFailure& stopped() { return *stopped_; }
@@ -111,11 +121,137 @@ class JsonOctets {
   JsonStream* stream_ = nullptr;
 };
 
+// A document held whole as the parser reads it: a view that its octets' iterators move forward.
+// Its size bounds every token: nothing is held twice but the token the parser builds.
+class JsonDocument final : public JsonPlace {
+ public:
+  explicit JsonDocument(Bytes octets) : rest_(octets), size_(octets.size()) {}
+
+  void tokenEnded() override {}
+  std::uint64_t offset() const override { return size_ - rest_.size(); }
+
+  bool atEnd() const { return rest_.empty(); }
+  // The next octet; only when not atEnd().
+  char current() const { return static_cast<char>(rest_[0]); }
+  void advance() { rest_ = rest_.subspan(1); }
+
+ private:
+  Bytes rest_;
+  const std::size_t size_;
+};
+
+// A JsonDocument as the single-pass iterator pair the parser reads from; a default-made one is
+// the end.
+class DocumentOctets {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = char;
+
+  DocumentOctets() = default;
+  explicit DocumentOctets(JsonDocument& document) : document_(&document) {}
+
+  char operator*() const { return document_->current(); }
+  DocumentOctets& operator++() {
+    document_->advance();
+    return *this;
+  }
+  bool operator==(const DocumentOctets& other) const { return atEnd() == other.atEnd(); }
+
+ private:
+  bool atEnd() const { return document_ == nullptr || document_->atEnd(); }
+
+  JsonDocument* document_ = nullptr;
+};
+
+// The plain shape nearly every log answers in, read without the parser: a top-level object
+// whose one member is "entries", an array of objects whose two members are "leaf_input" and
+// "extra_data" (in either order), each a string of printable ASCII octets without escapes (as
+// base64 is), white space between the tokens. Anything else, valid or not, is left to the
+// parser, which reads it from the start: so the shape read here changes no result and no
+// failure, and no element is handed on before the whole document is known to be plain.
+class PlainGetEntries {
+ public:
+  explicit PlainGetEntries(Bytes document) : rest_(document) {}
+
+  // The elements in order, views into the document; nothing when it is not plain.
+  [[nodiscard]] std::optional<std::vector<GetEntriesElement>> read() {
+    std::vector<GetEntriesElement> elements;
+    std::string_view name;
+    if (!punctuation('{') || !string(name) || name != kEntriesName || !punctuation(':') ||
+        !punctuation('[')) {
+      return std::nullopt;
+    }
+    if (!punctuation(']')) {
+      do {
+        GetEntriesElement element{elements.size(), {}, {}};
+        if (!punctuation('{') || !member(element) || !punctuation(',') || !member(element) ||
+            !punctuation('}')) {
+          return std::nullopt;
+        }
+        elements.push_back(element);
+      } while (punctuation(','));
+      if (!punctuation(']')) return std::nullopt;
+    }
+    if (!punctuation('}')) return std::nullopt;
+    skipWhiteSpace();
+    if (!rest_.empty()) return std::nullopt;
+    return elements;
+  }
+
+ private:
+  // One member of an element: leaf_input or extra_data, not read before.
+  bool member(GetEntriesElement& element) {
+    std::string_view name;
+    if (!string(name) || !punctuation(':')) return false;
+    std::string_view* value = nullptr;
+    if (name == kLeafInputName) value = &element.leafInput;
+    if (name == kExtraDataName) value = &element.extraData;
+    // A member twice, or another member: the parser's.
+    if (value == nullptr || value->data() != nullptr) return false;
+    return string(*value);
+  }
+
+  void skipWhiteSpace() {
+    while (!rest_.empty() &&
+           (rest_[0] == ' ' || rest_[0] == '\n' || rest_[0] == '\r' || rest_[0] == '\t')) {
+      rest_ = rest_.subspan(1);
+    }
+  }
+
+  bool punctuation(char wanted) {
+    skipWhiteSpace();
+    if (rest_.empty() || rest_[0] != static_cast<std::uint8_t>(wanted)) return false;
+    rest_ = rest_.subspan(1);
+    return true;
+  }
+
+  // A string of printable ASCII octets without escapes, its content as a view.
+  bool string(std::string_view& content) {
+    if (!punctuation('"')) return false;
+    for (std::size_t at = 0; at < rest_.size(); ++at) {
+      const std::uint8_t octet = rest_[at];
+      if (octet == '"') {
+        // An empty string keeps a place of its own, told apart from none.
+        content = std::string_view(reinterpret_cast<const char*>(rest_.data()), at);
+        rest_ = rest_.subspan(at + 1);
+        return true;
+      }
+      if (octet < 0x20 || octet > 0x7e || octet == '\\') return false;
+    }
+    return false;
+  }
+
+  Bytes rest_;
+};
+
 // The parser's events, read as a get-entries response: a state for where the reading stands
 // among the three levels it knows, and a count of depth for what it skips, never a recursion.
 class GetEntriesEvents {
  public:
-  GetEntriesEvents(JsonStream& stream, std::uint64_t start, const GetEntriesVisitor& visit)
+  GetEntriesEvents(JsonPlace& stream, std::uint64_t start, const GetEntriesVisitor& visit)
       : stream_(stream), start_(start), visit_(visit) {}
 
   bool null() { return value(Kind::kScalar); }
@@ -153,7 +289,7 @@ class GetEntriesEvents {
     return kEntry + std::to_string(elements_) + what;
   }
 
-  JsonStream& stream_;
+  JsonPlace& stream_;
   const std::uint64_t start_;
   const GetEntriesVisitor& visit_;
   Place place_ = Place::kBeforeTop;
@@ -290,6 +426,21 @@ StreamResult<std::uint64_t> readGetEntriesJson(OctetWindow& window, const GetEnt
     }
   } catch (const StreamStopped&) {
     return std::move(stream.stopped());
+  }
+  return events.elements();
+}
+
+StreamResult<std::uint64_t> readGetEntriesJson(Bytes document, const GetEntriesVisitor& visit) {
+  if (auto plain = PlainGetEntries(document).read()) {
+    for (const GetEntriesElement& element : *plain) {
+      if (StreamCheck visited = visit(element); !visited.ok()) return std::move(visited.failure());
+    }
+    return plain->size();
+  }
+  JsonDocument octets(document);
+  GetEntriesEvents events(octets, 0, visit);
+  if (!Json::sax_parse(DocumentOctets(octets), DocumentOctets(), &events)) {
+    return std::move(*events.failure());
   }
   return events.elements();
 }

@@ -56,4 +56,10 @@ inline constexpr std::size_t kMostJsonNesting = 10000;
     OctetWindow& window, const GetEntriesVisitor& visit,
     std::size_t mostTokenOctets = kMostJsonTokenOctets);
 
+// The same over a response held whole in memory (an answer as fetched), read in place: offsets
+// count from document's first octet, and no token can be longer than the document, so none is
+// refused as too long.
+[[nodiscard]] StreamResult<std::uint64_t> readGetEntriesJson(Bytes document,
+                                                             const GetEntriesVisitor& visit);
+
 }  // namespace certlist

@@ -24,14 +24,20 @@ constexpr const char* kSignature = "tree_head_signature";
 constexpr const char* kLeafIndex = "leaf_index";
 constexpr const char* kAuditPath = "audit_path";
 constexpr const char* kConsistency = "consistency";
+constexpr std::string_view kLeafInput = "leaf_input";
+constexpr std::string_view kExtraData = "extra_data";
 
 // The answer's top-level object; nothing when it is too large or not a JSON object.
-Result<Json> readObject(Bytes answer) {
-  if (answer.size() > kMostLogAnswerOctets) return Failure(kTooLarge);
+Result<Json> readObject(Bytes answer, const Json::parser_callback_t& keep = nullptr) {
   // No exceptions: a syntax error gives a discarded value.
-  Json object = Json::parse(answer.begin(), answer.end(), nullptr, false);
+  Json object = Json::parse(answer.begin(), answer.end(), keep, false);
   if (!object.is_object()) return Failure(kNotAnObject);
   return object;
+}
+
+Result<Json> readSmallObject(Bytes answer) {
+  if (answer.size() > kMostLogAnswerOctets) return Failure(kTooLarge);
+  return readObject(answer);
 }
 
 Result<const Json*> member(const Json& object, const char* name) {
@@ -69,7 +75,7 @@ Result<std::vector<std::string>> stringsMember(const Json& object, const char* n
 }  // namespace
 
 Result<SignedTreeHeadJson> readGetSthJson(Bytes answer) {
-  auto object = readObject(answer);
+  auto object = readSmallObject(answer);
   if (!object.ok()) return std::move(object.failure());
   SignedTreeHeadJson head;
   auto treeSize = numberMember(object.value(), kTreeSize);
@@ -88,7 +94,7 @@ Result<SignedTreeHeadJson> readGetSthJson(Bytes answer) {
 }
 
 Result<AuditPathJson> readAuditPathJson(Bytes answer) {
-  auto object = readObject(answer);
+  auto object = readSmallObject(answer);
   if (!object.ok()) return std::move(object.failure());
   auto leafIndex = numberMember(object.value(), kLeafIndex);
   if (!leafIndex.ok()) return std::move(leafIndex.failure());
@@ -97,8 +103,20 @@ Result<AuditPathJson> readAuditPathJson(Bytes answer) {
   return AuditPathJson{leafIndex.value(), std::move(path.value())};
 }
 
+Result<std::vector<std::string>> readEntryAndProofJson(Bytes answer) {
+  // The entry's members are dropped as they are read: the document never holds them.
+  const auto keep = [](int depth, Json::parse_event_t event, Json& parsed) {
+    return !(depth == 1 && event == Json::parse_event_t::key && parsed.is_string() &&
+             (parsed.get_ref<const std::string&>() == kLeafInput ||
+              parsed.get_ref<const std::string&>() == kExtraData));
+  };
+  auto object = readObject(answer, keep);
+  if (!object.ok()) return std::move(object.failure());
+  return stringsMember(object.value(), kAuditPath);
+}
+
 Result<std::vector<std::string>> readConsistencyJson(Bytes answer) {
-  auto object = readObject(answer);
+  auto object = readSmallObject(answer);
   if (!object.ok()) return std::move(object.failure());
   return stringsMember(object.value(), kConsistency);
 }

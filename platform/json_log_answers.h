@@ -39,6 +39,9 @@ struct AuditPathJson {
 //   "no audit_path", "audit_path is not a list of strings" (and consistency)
 [[nodiscard]] Result<SignedTreeHeadJson> readGetSthJson(Bytes answer);
 [[nodiscard]] Result<AuditPathJson> readAuditPathJson(Bytes answer);
+// get-entry-and-proof (RFC 6962 4.8): the audit_path member's strings. The entry beside it is
+// passed over unread, so the answer may be as large as its entry makes it.
+[[nodiscard]] Result<std::vector<std::string>> readEntryAndProofJson(Bytes answer);
 // get-sth-consistency (RFC 6962 4.4): the consistency member's strings.
 [[nodiscard]] Result<std::vector<std::string>> readConsistencyJson(Bytes answer);
 

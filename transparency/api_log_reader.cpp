@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "basics/base64_decoder.h"
-#include "basics/octet_window.h"
 #include "platform/input_file.h"
 #include "platform/json_get_entries.h"
 #include "platform/json_log_answers.h"
@@ -26,12 +25,14 @@ constexpr const char* kGetSthPath = "ct/v1/get-sth";
 constexpr const char* kGetEntriesPath = "ct/v1/get-entries?start=";
 constexpr const char* kEndParameter = "&end=";
 constexpr const char* kGetProofPath = "ct/v1/get-proof-by-hash?hash=";
+constexpr const char* kEntryAndProofPath = "ct/v1/get-entry-and-proof?leaf_index=";
 constexpr const char* kTreeSizeParameter = "&tree_size=";
 constexpr const char* kConsistencyPath = "ct/v1/get-sth-consistency?first=";
 constexpr const char* kSecondParameter = "&second=";
 
 constexpr const char* kDoesNotExtend = "the log does not extend the saved checkpoint: ";
 constexpr const char* kGetProof = ": get-proof-by-hash: ";
+constexpr const char* kGetEntryAndProof = ": get-entry-and-proof: ";
 constexpr const char* kGetConsistency = ": get-sth-consistency: ";
 constexpr const char* kBadNode = "a node that is not base64 of 32 octets";
 constexpr const char* kNoEntries = ": no entries, where entries ";
@@ -49,8 +50,11 @@ constexpr const char* kDoNotHash = " do not hash into the root of its signed tre
 constexpr std::uint64_t kAskedEntries = 1024;
 // Answers asked for ahead of the one being read: held in memory once they arrive.
 constexpr std::size_t kAnswersAhead = 4;
-// The window the JSON reading takes an answer's octets through: tokens are held by the parser.
-constexpr std::size_t kJsonWindowOctets = std::size_t{64} << 10;
+// Batches verified together with one audit path, that of the last one's last entry: a proof
+// costs a log about as much as a batch does. A span ends sooner when its entries decode to
+// kMostSpanOctets, its proof then fetched at once.
+constexpr std::size_t kBatchesPerProof = 4;
+constexpr std::size_t kMostSpanOctets = std::size_t{16} << 20;
 // RFC 6962 2.1: the prefix of a leaf's hash.
 constexpr std::uint8_t kLeafPrefix = 0x00;
 
@@ -134,12 +138,25 @@ Result<std::vector<Hash>> fetchAuditPath(LogFiles& files, std::uint64_t index, c
   return std::move(*hashes);
 }
 
-// One entry of a get-entries answer, base64 undone.
-struct AnsweredEntry {
-  std::vector<std::uint8_t> leafInput;
-  std::vector<std::uint8_t> extraData;
-};
+std::string getEntriesPath(std::uint64_t first, std::uint64_t last) {
+  return kGetEntriesPath + std::to_string(first) + kEndParameter + std::to_string(last);
+}
 
+std::string entryAndProofPath(std::uint64_t index, std::uint64_t treeSize) {
+  return kEntryAndProofPath + std::to_string(index) + kTreeSizeParameter + std::to_string(treeSize);
+}
+
+// The audit path of a get-entry-and-proof answer about entry index: the entry it returns is not
+// looked at, the leaf hash its path is checked with is the one of the entry read by get-entries.
+Result<std::vector<Hash>> auditPathOf(const LogFile& file, const std::string& place) {
+  auto nodes = readEntryAndProofJson(Bytes(file.octets));
+  if (!nodes.ok()) return Failure(place + kGetEntryAndProof + nodes.failure().text);
+  auto hashes = hashesOf(nodes.value());
+  if (!hashes) return Failure(place + kGetEntryAndProof + kBadNode);
+  return std::move(*hashes);
+}
+
+// Appends the octets that characters hold in base64 to out, which has room for them.
 bool decodeBase64(std::string_view characters, std::vector<std::uint8_t>& out) {
   Base64Decoder decoder;
   std::uint8_t offending = 0;
@@ -148,48 +165,75 @@ bool decodeBase64(std::string_view characters, std::vector<std::uint8_t>& out) {
          decoder.finish() == Base64Status::kDecoded;
 }
 
-// The entries of a get-entries answer for entries first to first + asked - 1: at least one,
-// no more than asked.
-Result<std::vector<AnsweredEntry>> readAnswer(const LogFile& file, const std::string& place,
-                                              std::uint64_t first, std::uint64_t asked) {
-  MemorySource source{Bytes(file.octets)};
-  std::vector<std::uint8_t> buffer(kJsonWindowOctets);
-  OctetWindow window(source, buffer);
-  std::vector<AnsweredEntry> entries;
-  auto read = readGetEntriesJson(window, [&](const GetEntriesElement& element) -> StreamCheck {
-    // Refused before it is decoded: more than asked is held by nothing.
-    if (element.index >= asked) {
-      return StreamFailure(Failure(place + kMoreThan + std::to_string(asked) + kEntriesAsked),
-                           window.offset());
-    }
-    const std::string entry = place + kEntry + std::to_string(first + element.index);
-    AnsweredEntry answered;
-    if (!decodeBase64(element.leafInput, answered.leafInput)) {
-      return StreamFailure(Failure(entry + kLeafInputNotBase64), window.offset());
-    }
-    if (!decodeBase64(element.extraData, answered.extraData)) {
-      return StreamFailure(Failure(entry + kExtraDataNotBase64), window.offset());
-    }
-    entries.push_back(std::move(answered));
-    return {};
-  });
+// The entries of a span's get-entries answers, read and framed, not yet verified.
+struct BatchEntries {
+  // The answers' octets, base64 undone: each one's room is made before it is decoded into, so
+  // that the views below hold.
+  std::vector<std::vector<std::uint8_t>> decoded;
+  std::vector<ListedCertificate> listed;
+  std::vector<Hash> leafHashes;
+};
+
+// Reads a get-entries answer for entries first to first + asked - 1 into batch, after what it
+// holds: at least one, no more than asked, each one's certificate listed and its leaf hashed.
+Check readAnswer(const LogFile& file, const std::string& place, std::uint64_t first,
+                 std::uint64_t asked, BatchEntries& batch) {
+  std::vector<std::uint8_t>& decoded = batch.decoded.emplace_back();
+  // Base64 takes four characters for three octets: the answer's size bounds what it decodes to.
+  decoded.reserve(file.octets.size() / 4 * 3 + 3);
+  const std::size_t before = batch.listed.size();
+  auto read =
+      readGetEntriesJson(Bytes(file.octets), [&](const GetEntriesElement& element) -> StreamCheck {
+        // Refused before it is decoded: more than asked is held by nothing.
+        if (element.index >= asked) {
+          return StreamFailure(Failure(place + kMoreThan + std::to_string(asked) + kEntriesAsked));
+        }
+        const auto entryText = [&](const std::string& what) {
+          return place + kEntry + std::to_string(first + element.index) + what;
+        };
+        const std::size_t leafStart = decoded.size();
+        if (!decodeBase64(element.leafInput, decoded)) {
+          return StreamFailure(Failure(entryText(kLeafInputNotBase64)));
+        }
+        const std::size_t extraStart = decoded.size();
+        if (!decodeBase64(element.extraData, decoded)) {
+          return StreamFailure(Failure(entryText(kExtraDataNotBase64)));
+        }
+        const Bytes leafInput = Bytes(decoded).subspan(leafStart, extraStart - leafStart);
+        const Bytes extraData = Bytes(decoded).subspan(extraStart);
+        auto certificate = listedCertificate(leafInput, extraData);
+        if (!certificate.ok()) {
+          return StreamFailure(Failure(entryText(": " + certificate.failure().text),
+                                       certificate.failure().raisedAt));
+        }
+        batch.listed.push_back(certificate.value());
+        Sha256Stream hash;
+        const std::uint8_t prefix[] = {kLeafPrefix};
+        hash.add(prefix);
+        hash.add(leafInput);
+        batch.leafHashes.push_back(hash.finish());
+        return {};
+      });
   if (!read.ok()) {
     const Failure& failure = read.failure().failure;
     // The reading's own texts name no URL; the visitor's do.
     if (failure.text.starts_with(place)) return failure;
     return Failure(place + ": " + failure.text, failure.raisedAt);
   }
-  if (entries.empty()) {
+  if (batch.listed.size() == before) {
     return Failure(place + kNoEntries + entryRangeText({first, first + asked - 1}) + kWereAsked);
   }
-  return entries;
+  return {};
 }
 
-std::string getEntriesPath(std::uint64_t first, std::uint64_t last) {
-  return kGetEntriesPath + std::to_string(first) + kEndParameter + std::to_string(last);
-}
+// A batch of entries asked for with one get-entries request, and with it, when asked, the
+// get-entry-and-proof of its last entry.
+struct AskedBatch {
+  EntryRange entries;
+  bool proofAsked = false;
+};
 
-// The steps of a read: ask, verify each answer into the root, bind and hand on.
+// The steps of a read: ask, verify each batch into the root, bind and hand on.
 class ApiEntriesReader {
  public:
   ApiEntriesReader(LogFiles& files, const Checkpoint& tree, EntryRange range, LogEntrySink& sink,
@@ -206,80 +250,156 @@ class ApiEntriesReader {
   Check run() {
     while (next_ <= range_.last) {
       askAhead();
-      const EntryRange asked = inFlight_.front();
+      const AskedBatch asked = inFlight_.front();
       inFlight_.pop_front();
       auto file = files_.next();
       if (!file.ok()) return std::move(file.failure());
       if (!file.value().found) return Failure(file.value().missing);
-      if (Check taken = take(file.value(), asked); !taken.ok()) return taken;
-      if (next_ > asked.last) continue;
-      // A short answer with nothing behind it: asked again from where it stopped, in batches
-      // no larger than it.
-      if (inFlight_.empty()) {
-        requested_ = next_;
+      // Once the log's cap is known, the next batch is asked for before this one is read: the
+      // log works on it meanwhile.
+      if (answered_) askAhead();
+      const std::uint64_t before = span_.listed.size();
+      if (Check taken = take(file.value(), asked.entries, span_); !taken.ok()) return taken;
+      std::uint64_t got = span_.listed.size() - before;
+      const std::uint64_t count = asked.entries.last - asked.entries.first + 1;
+      answered_ = true;
+      if (got < count) {
+        // The log's cap: no more than that at a time from now on.
+        asking_ = std::min<std::uint64_t>(asking_, got);
+        // A short answer with nothing behind it (the first, which tells the cap, or the
+        // range's last): the rest asked for again from where it stopped, in batches no larger
+        // than it, the span going on.
+        if (!asked.proofAsked && inFlight_.empty()) {
+          requested_ = asked.entries.first + got;
+          continue;
+        }
+        // With answers in flight behind it, the rest now, ahead of them: the batch is read
+        // whole, as the proof asked for its last entry wants it.
+        while (got < count) {
+          const EntryRange rest{asked.entries.first + got, asked.entries.last};
+          auto more = fetchFound(files_, getEntriesPath(rest.first, rest.last));
+          if (!more.ok()) return std::move(more.failure());
+          if (Check taken = take(more.value(), rest, span_); !taken.ok()) return taken;
+          got = span_.listed.size() - before;
+        }
+      }
+      std::optional<std::vector<Hash>> lastPath;
+      if (asked.proofAsked) {
+        auto proof = files_.next();
+        if (!proof.ok()) return std::move(proof.failure());
+        // A log that does not serve get-entry-and-proof: get-proof-by-hash from now on.
+        if (!proof.value().found) {
+          entryAndProof_ = false;
+        } else {
+          auto path = auditPathOf(
+              proof.value(), files_.placeOf(entryAndProofPath(asked.entries.last, tree_.treeSize)));
+          if (!path.ok()) return std::move(path.failure());
+          lastPath = std::move(path.value());
+        }
+      } else if (!inFlight_.empty() && spanOctets() < kMostSpanOctets) {
+        // The span goes on to the batch whose last entry's proof is asked for.
         continue;
       }
-      // With answers in flight behind it, the rest now, ahead of them.
-      while (next_ <= asked.last) {
-        const std::string path = getEntriesPath(next_, asked.last);
-        auto rest = fetchFound(files_, path);
-        if (!rest.ok()) return std::move(rest.failure());
-        if (Check taken = take(rest.value(), {next_, asked.last}); !taken.ok()) return taken;
+      if (Check ended = endSpan(asked.entries.last, std::move(lastPath)); !ended.ok()) {
+        return ended;
       }
     }
     return {};
   }
 
  private:
-  // The first answer alone, which tells the log's cap; then several in flight.
+  // The first batch alone, which tells the log's cap; then several in flight, the proof of a
+  // span's last entry asked for with the span's last batch.
   void askAhead() {
     const std::size_t most = answered_ ? kAnswersAhead : 1;
     while (inFlight_.size() < most && requested_ <= range_.last) {
       const std::uint64_t last = requested_ + std::min(asking_ - 1, range_.last - requested_);
       files_.request(getEntriesPath(requested_, last));
-      inFlight_.push_back({requested_, last});
+      AskedBatch batch{{requested_, last}, false};
+      if (answered_ && entryAndProof_ && last + 1 < tree_.treeSize &&
+          (++batchesInSpan_ == kBatchesPerProof || last == range_.last)) {
+        files_.request(entryAndProofPath(last, tree_.treeSize));
+        batch.proofAsked = true;
+        batchesInSpan_ = 0;
+      }
+      inFlight_.push_back(batch);
       requested_ = last + 1;
     }
   }
 
-  // An answer to asked, whose first entry is next_: its entries verified, bound and handed on.
-  Check take(const LogFile& file, EntryRange asked) {
+  // The octets the span's answers decoded to.
+  std::size_t spanOctets() const {
+    std::size_t octets = 0;
+    for (const auto& decoded : span_.decoded) octets += decoded.size();
+    return octets;
+  }
+
+  // The span, entries next_ to last, verified with the audit path of last (lastPath, or fetched
+  // now), bound and handed on; then an empty span begins after it.
+  Check endSpan(std::uint64_t last, std::optional<std::vector<Hash>> lastPath) {
+    const EntryRange span{next_, last};
+    if (Check verified = verify(span, span_, std::move(lastPath)); !verified.ok()) return verified;
+    if (Check handed = handOn(span, span_); !handed.ok()) return handed;
+    span_ = BatchEntries();
+    return {};
+  }
+
+  // An answer to asked, read into batch.
+  Check take(const LogFile& file, EntryRange asked, BatchEntries& batch) {
     const std::string place = files_.placeOf(getEntriesPath(asked.first, asked.last));
-    const std::uint64_t count = asked.last - asked.first + 1;
-    auto entries = readAnswer(file, place, asked.first, count);
-    if (!entries.ok()) return std::move(entries.failure());
-    const std::size_t answered = entries.value().size();
-    // The log's cap: no more than that at a time from now on.
-    if (answered < count) asking_ = std::min<std::uint64_t>(asking_, answered);
-    answered_ = true;
+    return readAnswer(file, place, asked.first, asked.last - asked.first + 1, batch);
+  }
 
-    std::vector<ListedCertificate> listed;
-    std::vector<Hash> leafHashes;
-    listed.reserve(answered);
-    leafHashes.reserve(answered);
-    for (std::size_t at = 0; at < answered; ++at) {
-      const AnsweredEntry& entry = entries.value()[at];
-      auto certificate = listedCertificate(entry.leafInput, entry.extraData);
-      if (!certificate.ok()) {
-        return Failure(
-            place + kEntry + std::to_string(asked.first + at) + ": " + certificate.failure().text,
-            certificate.failure().raisedAt);
-      }
-      listed.push_back(certificate.value());
-      Sha256Stream hash;
-      const std::uint8_t prefix[] = {kLeafPrefix};
-      hash.add(prefix);
-      hash.add(entry.leafInput);
-      leafHashes.push_back(hash.finish());
+  // The audit path of entry index, whose leaf hash is leafHash, fetched now: by its index while
+  // the log serves get-entry-and-proof, else by its hash.
+  Result<std::vector<Hash>> fetchPath(std::uint64_t index, const Hash& leafHash) {
+    if (entryAndProof_) {
+      const std::string path = entryAndProofPath(index, tree_.treeSize);
+      auto file = files_.fetch(path);
+      if (!file.ok()) return std::move(file.failure());
+      if (file.value().found) return auditPathOf(file.value(), files_.placeOf(path));
+      entryAndProof_ = false;
     }
-    const EntryRange got{asked.first, asked.first + answered - 1};
-    if (Check verified = verify(got, leafHashes); !verified.ok()) return verified;
+    return fetchAuditPath(files_, index, leafHash, tree_.treeSize);
+  }
 
-    for (std::size_t at = 0; at < answered; ++at) {
+  // The entries got, read into batch, recomputed into the tree head's root with what is
+  // verified before them and the audit path of their last entry (lastPath, or fetched now).
+  Check verify(EntryRange got, const BatchEntries& batch,
+               std::optional<std::vector<Hash>> lastPath) {
+    const std::vector<Hash>& leafHashes = batch.leafHashes;
+    if (!before_) {
+      if (got.first == 0) {
+        before_.emplace();
+      } else {
+        auto path = fetchPath(got.first, leafHashes.front());
+        if (!path.ok()) return std::move(path.failure());
+        before_ = rangeBeforeLeaf(got.first, tree_.treeSize, path.value());
+        if (!before_) return notVerified(got);
+      }
+    }
+    if (!lastPath && got.last + 1 < tree_.treeSize) {
+      auto path = fetchPath(got.last, leafHashes.back());
+      if (!path.ok()) return std::move(path.failure());
+      lastPath = std::move(path.value());
+    }
+    if (!verifyRange(*before_, leafHashes, lastPath ? *lastPath : std::vector<Hash>{},
+                     tree_.treeSize, tree_.rootHash)) {
+      return notVerified(got);
+    }
+    for (const Hash& leaf : leafHashes) {
+      if (!before_->appendLeaf(leaf)) return notVerified(got);
+    }
+    return {};
+  }
+
+  // The verified entries got, read into batch, bound and handed on.
+  Check handOn(EntryRange got, const BatchEntries& batch) {
+    for (std::size_t at = 0; at < batch.listed.size(); ++at) {
       const std::uint64_t index = got.first + at;
       // Entries of the answer before the range's first are verified, not handed on.
       if (index < range_.first) continue;
-      const ListedCertificate& entry = listed[at];
+      const ListedCertificate& entry = batch.listed[at];
       if (const Check bound = bindLoggedCertificate(entry.certificate, entry.precertificate,
                                                     entry.tbsCertificate, index, name_);
           !bound.ok()) {
@@ -291,34 +411,6 @@ class ApiEntriesReader {
     }
     next_ = got.last + 1;
     if (progress_) progress_(next_ - range_.first);
-    return {};
-  }
-
-  // The range got, whose leaf hashes are leafHashes, recomputed into the tree head's root with
-  // what is verified before it and the audit path of its last entry.
-  Check verify(EntryRange got, const std::vector<Hash>& leafHashes) {
-    if (!before_) {
-      if (got.first == 0) {
-        before_.emplace();
-      } else {
-        auto path = fetchAuditPath(files_, got.first, leafHashes.front(), tree_.treeSize);
-        if (!path.ok()) return std::move(path.failure());
-        before_ = rangeBeforeLeaf(got.first, tree_.treeSize, path.value());
-        if (!before_) return notVerified(got);
-      }
-    }
-    std::vector<Hash> lastPath;
-    if (got.last + 1 < tree_.treeSize) {
-      auto path = fetchAuditPath(files_, got.last, leafHashes.back(), tree_.treeSize);
-      if (!path.ok()) return std::move(path.failure());
-      lastPath = std::move(path.value());
-    }
-    if (!verifyRange(*before_, leafHashes, lastPath, tree_.treeSize, tree_.rootHash)) {
-      return notVerified(got);
-    }
-    for (const Hash& leaf : leafHashes) {
-      if (!before_->appendLeaf(leaf)) return notVerified(got);
-    }
     return {};
   }
 
@@ -336,8 +428,12 @@ class ApiEntriesReader {
   std::uint64_t next_;       // the first entry not yet handed on
   std::uint64_t requested_;  // the first entry not yet asked for
   std::uint64_t asking_ = kAskedEntries;
-  bool answered_ = false;  // whether an answer has told how many the log gives at once
-  std::deque<EntryRange> inFlight_;
+  bool answered_ = false;      // whether an answer has told how many the log gives at once
+  bool entryAndProof_ = true;  // whether the log serves get-entry-and-proof, until it says not
+  std::deque<AskedBatch> inFlight_;
+  std::size_t batchesInSpan_ = 0;  // asked for since the last one with a proof
+  // The entries read from next_ on, verified together when the span ends.
+  BatchEntries span_;
   // The compact range of the entries before next_, verified with them.
   std::optional<CompactRange> before_;
 };

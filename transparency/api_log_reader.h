@@ -46,12 +46,15 @@ struct VerifiedTreeHead {
 // Reads the entries of range (inside tree) with get-entries and hands each on to sink in log
 // order, the certificate's octets unchanged. Batches are asked for with several in flight; a
 // log that answers fewer entries than asked is asked again from where it stopped, and asked for
-// no more than that at a time after it. Nothing reaches sink unverified: each answer's leaf
-// hashes, with the compact range of the entries before it (from the audit path of the range's
-// first entry, then from the answers verified before) and the audit path of its last entry
-// (get-proof-by-hash, whose leaf_index must be that entry's), recompute the tree head's root;
+// no more than that at a time after it. Nothing reaches sink unverified: the leaf hashes of a
+// span of a few batches, with the compact range of the entries before it (from the audit path
+// of the range's first entry, then from the spans verified before) and the audit path of its
+// last entry, recompute the tree head's root. That path is asked for by index with
+// get-entry-and-proof along with the span's last batch (its entry not read: the path is checked
+// with the leaf hash of the entry get-entries gave), or, from a log that answers it with 404, by
+// hash with get-proof-by-hash, whose leaf_index must be that entry's;
 // an x509 entry's certificate is one DER SEQUENCE, and a pre_certificate binds to the logged
-// TBSCertificate (bindLoggedCertificate). progress, when given, is told after each answer how
+// TBSCertificate (bindLoggedCertificate). progress, when given, is told after each span how
 // many entries of the range have been handed on. Holds a few answers whatever the range. Fails
 // naming the URL or entry at fault:
 //   "URL: no entries, where entries A-B were asked for"
@@ -59,7 +62,8 @@ struct VerifiedTreeHead {
 //   "URL: entry I: leaf_input is not base64" (extra_data likewise), "URL: entry I: " and
 //     listedCertificate's text, or readGetEntriesJson's text after "URL: "
 //   "URL: leaf_index J is not entry I's"
-//   "URL: get-proof-by-hash: ..." for an answer that is no audit path of that entry
+//   "URL: get-proof-by-hash: ..." or "URL: get-entry-and-proof: ..." for an answer that is no
+//     audit path
 //   "LOG: entries A-B do not hash into the root of its signed tree of N entries"
 // or with the fetch's failure; entries handed on before stay with sink.
 [[nodiscard]] Check readApiLogEntries(

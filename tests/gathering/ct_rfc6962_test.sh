@@ -58,7 +58,7 @@ step "starting the servers"
 logs=(--rfc6962 /main/log --rfc6962 /grown/log)
 start_server plain --root served "${logs[@]}" --rfc6962-cap 100
 start_server small --root served "${logs[@]}" --rfc6962-cap 7
-faults=(tampered-entry wrong-path wrong-consistency extra-entry no-entries)
+faults=(tampered-entry wrong-path wrong-consistency extra-entry no-entries no-entry-and-proof)
 for fault in "${faults[@]}"; do
   start_server "$fault" --root served "${logs[@]}" --rfc6962-cap 100 --rfc6962-fault "$fault"
 done
@@ -82,6 +82,14 @@ for server in plain small; do
       --ct-log "$(url "$server" main)" --ct-api rfc6962 --ct-key "$main_key" --entries "$range"
   done
 done
+# A log that does not serve get-entry-and-proof: its audit paths asked for by hash.
+for range in 300-700 1-998; do
+  expect_gathers "entries $range without get-entry-and-proof" "served/main/expected-$range.der" \
+    --ct-log "$(url no-entry-and-proof main)" --ct-api rfc6962 --ct-key "$main_key" --entries "$range"
+done
+checks=$((checks + 1))
+grep -qF ' /main/log/ct/v1/get-proof-by-hash?hash=' no-entry-and-proof.requests ||
+  fail "no audit path was asked for by hash where get-entry-and-proof is not served"
 # The cap honoured: asked again from where each answer stopped, never past it.
 checks=$((checks + 1))
 asked=$(grep -c ' /main/log/ct/v1/get-entries?start=0&end=' small.requests || true)
@@ -150,8 +158,12 @@ expect_refused "a name the list does not hold" \
 step "refusing"
 expect_refused "a tampered entry" "do not hash into the root of its signed tree of 1000 entries" \
   --ct-log "$(url tampered-entry main)" --ct-api rfc6962 --ct-key "$main_key"
-expect_refused "a wrong audit path" "do not hash into the root" \
-  --ct-log "$(url wrong-path main)" --ct-api rfc6962 --ct-key "$main_key" --entries 300-700
+# The wrong node is each path's top one, the root's other child: it counts, and is refused,
+# where it stands right of the range's last entry (100-400) or left of its first (600-700).
+for range in 100-400 600-700; do
+  expect_refused "a wrong audit path, entries $range" "do not hash into the root" \
+    --ct-log "$(url wrong-path main)" --ct-api rfc6962 --ct-key "$main_key" --entries "$range"
+done
 expect_refused "a wrong consistency proof" \
   "the saved tree of 1000 entries does not come back from the consistency proof" \
   --ct-log "$(url wrong-consistency grown)" --ct-api rfc6962 --ct-key "$grown_key" \

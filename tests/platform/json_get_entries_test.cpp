@@ -58,11 +58,41 @@ void PrintTo(const JsonRow& row, std::ostream* out) {
   *out << row.label;
 }
 
+// The same read from the whole document in memory.
+JsonRead readWholeJson(const std::string& json) {
+  const Octets input = text(json);
+  JsonRead read;
+  auto got = readGetEntriesJson(view(input), [&](const GetEntriesElement& element) -> StreamCheck {
+    read.elements.push_back(std::to_string(element.index) + " " + std::string(element.leafInput) +
+                            " " + std::string(element.extraData));
+    return {};
+  });
+  if (got.ok()) {
+    read.count = got.value();
+  } else {
+    read.failure = got.failure().failure.text;
+    read.placed = got.failure().at.has_value();
+  }
+  return read;
+}
+
 class GetEntriesJsonTest : public ::testing::TestWithParam<JsonRow> {};
 
-// Every row through windows of one octet to a whole file, fed in pieces of one octet to whole.
+// Every row through windows of one octet to a whole file, fed in pieces of one octet to whole,
+// and from the whole file in memory.
 TEST_P(GetEntriesJsonTest, HandsOnElementsInOrderOrFailsWithItsText) {
   const JsonRow& row = GetParam();
+  {
+    SCOPED_TRACE(row.label + ", whole in memory: " + row.json.substr(0, 200));
+    const JsonRead read = readWholeJson(row.json);
+    EXPECT_EQ(read.elements, row.elements);
+    EXPECT_EQ(read.failure, row.failure);
+    if (row.failure.empty()) {
+      EXPECT_EQ(read.count, row.elements.size());
+    } else {
+      EXPECT_TRUE(read.placed);
+    }
+  }
   for (const std::size_t window : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 16}) {
       SCOPED_TRACE(row.label + ", window " + std::to_string(window) + ", pieces of " +
@@ -129,6 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"entries": [{"leaf_input": "ab\/cd\/\/", "extra_data": "\u0041\u0042\u002F=\n"}]})",
             {"0 ab/cd// AB/=\n"},
             ""},
+        // Plain up to its last string, which is read again by the parser from the start.
+        JsonRow{"an escape in the last string",
+                R"({"entries": [)" + kOne + R"(, {"leaf_input": "AA==", "extra_data": "A\/"}]})",
+                {"0 AAEC AwQF", "1 AA== A/"},
+                ""},
+        JsonRow{"a space in a string and an empty one",
+                R"({"entries": [{"extra_data": "", "leaf_input": "A A"}]})",
+                {"0 A A "},
+                ""},
         JsonRow{"escaped member names",
                 R"({"entr\u0069es": [{"leaf_\u0069nput": "AQ==", "extra\u005fdata": "Ag=="}]})",
                 {"0 AQ== Ag=="},

@@ -30,6 +30,15 @@ std::string readPath(const std::string& json) {
   return read;
 }
 
+std::string readEntryAndProof(const std::string& json) {
+  const Octets answer = text(json);
+  auto proof = readEntryAndProofJson(view(answer));
+  if (!proof.ok()) return proof.failure().text;
+  std::string read;
+  for (const std::string& node : proof.value()) read += (read.empty() ? "" : " ") + node;
+  return read;
+}
+
 std::string readConsistency(const std::string& json) {
   const Octets answer = text(json);
   auto proof = readConsistencyJson(view(answer));
@@ -55,6 +64,26 @@ TEST(ReadAuditPathJson, ReadsTheIndexAndThePath) {
       {"", "not a JSON object"},
   };
   for (const ProofRow& row : rows) EXPECT_EQ(readPath(row.json), row.read) << row.json;
+}
+
+// The entry beside the path is passed over, however large; members of that name deeper down do
+// not hide the path.
+TEST(ReadEntryAndProofJson, ReadsThePathAlone) {
+  const std::string large(100000, 'A');
+  const std::vector<ProofRow> rows = {
+      {R"({"leaf_input": "AA==", "extra_data": "", "audit_path": ["AA==", "AQ=="]})", "AA== AQ=="},
+      {R"({"leaf_input": ")" + large + R"(", "extra_data": ")" + large + R"(", "audit_path": []})",
+       ""},
+      {R"({"x": {"leaf_input": 1, "audit_path": 2}, "audit_path": ["AA=="]})", "AA=="},
+      {R"({"leaf_input": "AA==", "extra_data": ""})", "no audit_path"},
+      {R"({"audit_path": {"leaf_input": "AA=="}})", "audit_path is not a list of strings"},
+      {R"({"audit_path": ["AA==", null]})", "audit_path is not a list of strings"},
+      {R"({"leaf_input": ")" + large + R"(", "audit_path": [])", "not a JSON object"},
+      {R"(["audit_path"])", "not a JSON object"},
+  };
+  for (const ProofRow& row : rows) {
+    EXPECT_EQ(readEntryAndProof(row.json), row.read) << row.json.substr(0, 200);
+  }
 }
 
 TEST(ReadConsistencyJson, ReadsTheNodes) {

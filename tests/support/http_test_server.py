@@ -50,7 +50,8 @@ RFC 6962 logs, their answers computed from a static-ct-api log's files (rfc6962_
   --rfc6962-fault FAULT    every such log answers so: tampered-entry (the first entry of each
                            get-entries answer with one octet of its certificate changed),
                            wrong-path and wrong-consistency (the last node of each proof
-                           changed), extra-entry (one entry more than asked), no-entries
+                           changed), extra-entry (one entry more than asked), no-entries,
+                           no-entry-and-proof (get-entry-and-proof not served: 404)
 PATH and PREFIX are URL paths, as requests give them before any "?"; a leading "/" may be left
 out.
 """

@@ -23,7 +23,8 @@ import urllib.parse
 TILE_WIDTH = 256
 
 # Hostile answers, each named by a fault: what the reader must refuse.
-FAULTS = ("tampered-entry", "wrong-path", "wrong-consistency", "extra-entry", "no-entries")
+FAULTS = ("tampered-entry", "wrong-path", "wrong-consistency", "extra-entry", "no-entries",
+          "no-entry-and-proof")
 
 
 def sth_of_checkpoint(note):
@@ -184,7 +185,7 @@ class Rfc6962Log:
                     return 400, {"error": "no such leaf"}
                 return 200, {"leaf_index": index,
                              "audit_path": self.damaged(self.path(index, 0, size))}
-            if endpoint == "get-entry-and-proof":
+            if endpoint == "get-entry-and-proof" and self.fault != "no-entry-and-proof":
                 index, size = int(parameters["leaf_index"]), int(parameters["tree_size"])
                 if index >= size or size > len(self.leaves):
                     return 400, {"error": "no such leaf"}
