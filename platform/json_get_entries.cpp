@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace certlist {
 
@@ -164,87 +163,6 @@ class DocumentOctets {
   bool atEnd() const { return document_ == nullptr || document_->atEnd(); }
 
   JsonDocument* document_ = nullptr;
-};
-
-// The plain shape nearly every log answers in, read without the parser: a top-level object
-// whose one member is "entries", an array of objects whose two members are "leaf_input" and
-// "extra_data" (in either order), each a string of printable ASCII octets without escapes (as
-// base64 is), white space between the tokens. Anything else, valid or not, is left to the
-// parser, which reads it from the start: so the shape read here changes no result and no
-// failure, and no element is handed on before the whole document is known to be plain.
-class PlainGetEntries {
- public:
-  explicit PlainGetEntries(Bytes document) : rest_(document) {}
-
-  // The elements in order, views into the document; nothing when it is not plain.
-  [[nodiscard]] std::optional<std::vector<GetEntriesElement>> read() {
-    std::vector<GetEntriesElement> elements;
-    std::string_view name;
-    if (!punctuation('{') || !string(name) || name != kEntriesName || !punctuation(':') ||
-        !punctuation('[')) {
-      return std::nullopt;
-    }
-    if (!punctuation(']')) {
-      do {
-        GetEntriesElement element{elements.size(), {}, {}};
-        if (!punctuation('{') || !member(element) || !punctuation(',') || !member(element) ||
-            !punctuation('}')) {
-          return std::nullopt;
-        }
-        elements.push_back(element);
-      } while (punctuation(','));
-      if (!punctuation(']')) return std::nullopt;
-    }
-    if (!punctuation('}')) return std::nullopt;
-    skipWhiteSpace();
-    if (!rest_.empty()) return std::nullopt;
-    return elements;
-  }
-
- private:
-  // One member of an element: leaf_input or extra_data, not read before.
-  bool member(GetEntriesElement& element) {
-    std::string_view name;
-    if (!string(name) || !punctuation(':')) return false;
-    std::string_view* value = nullptr;
-    if (name == kLeafInputName) value = &element.leafInput;
-    if (name == kExtraDataName) value = &element.extraData;
-    // A member twice, or another member: the parser's.
-    if (value == nullptr || value->data() != nullptr) return false;
-    return string(*value);
-  }
-
-  void skipWhiteSpace() {
-    while (!rest_.empty() &&
-           (rest_[0] == ' ' || rest_[0] == '\n' || rest_[0] == '\r' || rest_[0] == '\t')) {
-      rest_ = rest_.subspan(1);
-    }
-  }
-
-  bool punctuation(char wanted) {
-    skipWhiteSpace();
-    if (rest_.empty() || rest_[0] != static_cast<std::uint8_t>(wanted)) return false;
-    rest_ = rest_.subspan(1);
-    return true;
-  }
-
-  // A string of printable ASCII octets without escapes, its content as a view.
-  bool string(std::string_view& content) {
-    if (!punctuation('"')) return false;
-    for (std::size_t at = 0; at < rest_.size(); ++at) {
-      const std::uint8_t octet = rest_[at];
-      if (octet == '"') {
-        // An empty string keeps a place of its own, told apart from none.
-        content = std::string_view(reinterpret_cast<const char*>(rest_.data()), at);
-        rest_ = rest_.subspan(at + 1);
-        return true;
-      }
-      if (octet < 0x20 || octet > 0x7e || octet == '\\') return false;
-    }
-    return false;
-  }
-
-  Bytes rest_;
 };
 
 // The parser's events, read as a get-entries response: a state for where the reading stands
@@ -431,12 +349,6 @@ StreamResult<std::uint64_t> readGetEntriesJson(OctetWindow& window, const GetEnt
 }
 
 StreamResult<std::uint64_t> readGetEntriesJson(Bytes document, const GetEntriesVisitor& visit) {
-  if (auto plain = PlainGetEntries(document).read()) {
-    for (const GetEntriesElement& element : *plain) {
-      if (StreamCheck visited = visit(element); !visited.ok()) return std::move(visited.failure());
-    }
-    return plain->size();
-  }
   JsonDocument octets(document);
   GetEntriesEvents events(octets, 0, visit);
   if (!Json::sax_parse(DocumentOctets(octets), DocumentOctets(), &events)) {
