@@ -94,9 +94,10 @@ class JsonStream final : public JsonPlace {
   std::optional<StreamFailure> stopped_;
 };
 
-// A JsonStream as the single-pass iterator pair the parser reads from; a default-made one is the
-// end.
-class JsonOctets {
+// A source of octets (a JsonStream or a JsonDocument) as the single-pass iterator pair the
+// parser reads from; a default-made one is the end.
+template <typename Source>
+class ParserOctets {
  public:
   using iterator_category = std::input_iterator_tag;
   using value_type = char;
@@ -104,20 +105,20 @@ class JsonOctets {
   using pointer = const char*;
   using reference = char;
 
-  JsonOctets() = default;
-  explicit JsonOctets(JsonStream& stream) : stream_(&stream) {}
+  ParserOctets() = default;
+  explicit ParserOctets(Source& source) : source_(&source) {}
 
-  char operator*() const { return stream_->current(); }
-  JsonOctets& operator++() {
-    stream_->advance();
+  char operator*() const { return source_->current(); }
+  ParserOctets& operator++() {
+    source_->advance();
     return *this;
   }
-  bool operator==(const JsonOctets& other) const { return atEnd() == other.atEnd(); }
+  bool operator==(const ParserOctets& other) const { return atEnd() == other.atEnd(); }
 
  private:
-  bool atEnd() const { return stream_ == nullptr || stream_->atEnd(); }
+  bool atEnd() const { return source_ == nullptr || source_->atEnd(); }
 
-  JsonStream* stream_ = nullptr;
+  Source* source_ = nullptr;
 };
 
 // A document held whole as the parser reads it: a view that its octets' iterators move forward.
@@ -137,32 +138,6 @@ class JsonDocument final : public JsonPlace {
  private:
   Bytes rest_;
   const std::size_t size_;
-};
-
-// A JsonDocument as the single-pass iterator pair the parser reads from; a default-made one is
-// the end.
-class DocumentOctets {
- public:
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = char;
-
-  DocumentOctets() = default;
-  explicit DocumentOctets(JsonDocument& document) : document_(&document) {}
-
-  char operator*() const { return document_->current(); }
-  DocumentOctets& operator++() {
-    document_->advance();
-    return *this;
-  }
-  bool operator==(const DocumentOctets& other) const { return atEnd() == other.atEnd(); }
-
- private:
-  bool atEnd() const { return document_ == nullptr || document_->atEnd(); }
-
-  JsonDocument* document_ = nullptr;
 };
 
 // The parser's events, read as a get-entries response: a state for where the reading stands
@@ -339,7 +314,7 @@ StreamResult<std::uint64_t> readGetEntriesJson(OctetWindow& window, const GetEnt
   JsonStream stream(window, mostTokenOctets);
   GetEntriesEvents events(stream, window.offset(), visit);
   try {
-    if (!Json::sax_parse(JsonOctets(stream), JsonOctets(), &events)) {
+    if (!Json::sax_parse(ParserOctets(stream), ParserOctets<JsonStream>(), &events)) {
       return std::move(*events.failure());
     }
   } catch (const StreamStopped&) {
@@ -351,7 +326,7 @@ StreamResult<std::uint64_t> readGetEntriesJson(OctetWindow& window, const GetEnt
 StreamResult<std::uint64_t> readGetEntriesJson(Bytes document, const GetEntriesVisitor& visit) {
   JsonDocument octets(document);
   GetEntriesEvents events(octets, 0, visit);
-  if (!Json::sax_parse(DocumentOctets(octets), DocumentOctets(), &events)) {
+  if (!Json::sax_parse(ParserOctets(octets), ParserOctets<JsonDocument>(), &events)) {
     return std::move(*events.failure());
   }
   return events.elements();

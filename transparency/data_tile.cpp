@@ -19,10 +19,6 @@ constexpr std::string_view kGzipCompressed = "gzip-compressed";
 constexpr std::string_view kHtmlType = "text/html";
 // RFC 1952 2.3.1: ID1 ID2.
 constexpr std::uint8_t kGzipMagic[] = {0x1f, 0x8b};
-constexpr const char* kEntryType = "entry type ";
-constexpr const char* kNeitherType = " is neither x509_entry nor precert_entry";
-constexpr const char* kEmptyCertificate = "empty certificate";
-constexpr const char* kEmptyTbsCertificate = "empty tbs_certificate";
 constexpr const char* kEmptyPreCertificate = "empty pre_certificate";
 constexpr const char* kMalformedExtensions = "malformed extensions";
 constexpr const char* kNoLeafIndex = "no leaf_index extension";
@@ -57,21 +53,6 @@ Result<std::uint64_t> readLeafIndex(Bytes extensions) {
   return *leafIndex;
 }
 
-// A TimestampedEntry's fault, as a tile's entry names it.
-std::string faultText(const TimestampedEntryFault& fault) {
-  switch (fault.kind) {
-    case TimestampedEntryFault::Kind::kUnknownEntryType:
-      return kEntryType + std::to_string(fault.entryType) + kNeitherType;
-    case TimestampedEntryFault::Kind::kEmptyCertificate:
-      return kEmptyCertificate;
-    case TimestampedEntryFault::Kind::kEmptyTbsCertificate:
-      return kEmptyTbsCertificate;
-    case TimestampedEntryFault::Kind::kCutShort:
-      break;
-  }
-  return kCutShort;
-}
-
 }  // namespace
 
 std::optional<std::string_view> plainlyNotADataTile(Bytes octets, std::string_view contentType) {
@@ -99,7 +80,8 @@ Result<TileEntry> DataTileReader::next() {
   TlsReader reader(rest_);
   // TimestampedEntry timestamped_entry;
   const auto timestamped = readTimestampedEntry(reader);
-  if (!timestamped.ok()) return Failure(faultText(timestamped.failure()));
+  if (!timestamped.ok())
+    return Failure(timestampedEntryFaultText(timestamped.failure(), kCutShort));
   const TimestampedEntry& read = timestamped.value();
   const auto leafIndex = readLeafIndex(read.extensions);
   if (!leafIndex.ok()) return leafIndex.failure();

@@ -22,10 +22,6 @@ constexpr const char* kLeafType = "leaf_type ";
 constexpr const char* kNotTimestampedEntry = ", not timestamped_entry (0)";
 constexpr const char* kAfterLeaf = "octets after the MerkleTreeLeaf";
 constexpr const char* kEntryCutShort = "TimestampedEntry cut short";
-constexpr const char* kEntryType = "entry type ";
-constexpr const char* kNeitherType = " is neither x509_entry nor precert_entry";
-constexpr const char* kEmptyCertificate = "empty certificate";
-constexpr const char* kEmptyTbsCertificate = "empty tbs_certificate";
 constexpr const char* kNotOneSequence = " that is not exactly one DER SEQUENCE";
 constexpr const char* kCutShort = " cut short";
 constexpr const char* kNotCertificates = " that is not a list of certificates";
@@ -43,21 +39,6 @@ constexpr std::size_t kLeafTypeSize = 1;
 // opaque ASN.1Cert<1..2^24-1> and the chains <0..2^24-1>.
 constexpr std::size_t kCertificatePrefix = 3;
 constexpr std::size_t kChainPrefix = 3;
-
-// A TimestampedEntry's fault, as a leaf_input names it.
-std::string faultText(const TimestampedEntryFault& fault) {
-  switch (fault.kind) {
-    case TimestampedEntryFault::Kind::kUnknownEntryType:
-      return kEntryType + std::to_string(fault.entryType) + kNeitherType;
-    case TimestampedEntryFault::Kind::kEmptyCertificate:
-      return kEmptyCertificate;
-    case TimestampedEntryFault::Kind::kEmptyTbsCertificate:
-      return kEmptyTbsCertificate;
-    case TimestampedEntryFault::Kind::kCutShort:
-      break;
-  }
-  return kEntryCutShort;
-}
 
 // Whether octets are one DER SEQUENCE, whole, by the element rules: cert.der is read as
 // elements back to back, so a certificate that does not frame would shift all after it.
@@ -97,7 +78,8 @@ Result<ListedCertificate> listedCertificate(Bytes leafInput, Bytes extraData) {
     return Failure(kLeafInput + (kLeafType + std::to_string(*leafType)) + kNotTimestampedEntry);
   }
   const auto entry = readTimestampedEntry(leaf);
-  if (!entry.ok()) return Failure(kLeafInput + faultText(entry.failure()));
+  if (!entry.ok())
+    return Failure(kLeafInput + timestampedEntryFaultText(entry.failure(), kEntryCutShort));
   if (!leaf.atEnd()) return Failure(std::string(kLeafInput) + kAfterLeaf);
 
   ListedCertificate listed;

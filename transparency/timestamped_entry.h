@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "basics/bytes.h"
 #include "basics/result.h"
@@ -90,6 +92,24 @@ inline Result<TimestampedEntry, TimestampedEntryFault> readTimestampedEntry(TlsR
   entry.extensions = *extensions;
   entry.octets = start.first(start.size() - reader.rest().size());
   return entry;
+}
+
+// A fault's text, cutShort the caller's words for an entry cut short (a tile's "cut short", a
+// leaf_input's "TimestampedEntry cut short"); the other texts are the same for every format.
+inline std::string timestampedEntryFaultText(const TimestampedEntryFault& fault,
+                                             std::string_view cutShort) {
+  switch (fault.kind) {
+    case TimestampedEntryFault::Kind::kUnknownEntryType:
+      return "entry type " + std::to_string(fault.entryType) +
+             " is neither x509_entry nor precert_entry";
+    case TimestampedEntryFault::Kind::kEmptyCertificate:
+      return "empty certificate";
+    case TimestampedEntryFault::Kind::kEmptyTbsCertificate:
+      return "empty tbs_certificate";
+    case TimestampedEntryFault::Kind::kCutShort:
+      break;
+  }
+  return std::string(cutShort);
 }
 
 }  // namespace certlist

@@ -315,10 +315,11 @@ for row in "${usage_refusals[@]}"; do
 done
 
 # case | the log | the saved tree head | a text the first line holds.
+tampering_url=$(api_url 2900 tampering)
 api_refusals=(
   "a forked history|fork-2900|sth-2000.json|the log does not extend the saved checkpoint: the saved tree of 2000 entries does not come back from the consistency proof of its tree of 2900 entries"
   "a rollback to a smaller tree|2000|sth-2900.json|its tree of 2000 entries is smaller than the saved tree of 2900 entries"
-  "a tampered entry, refused before any shard|2900 tampering|sth-2000.json|certlist-parallel: $(api_url 2900 tampering)ct/v1/get-proof-by-hash?hash="
+  "a tampered entry, refused before any shard|2900 tampering|sth-2000.json|certlist-parallel: ${tampering_url%/}: entries 2899-2899 do not hash into the root of its signed tree of 2900 entries"
   "more entries than asked, refused by a job|2900 extra|sth-2000.json|could not be listed: certlist-gather did not gather its entries"
   "no entry behind the tree head, refused before any shard|2900 entryless|sth-2000.json|certlist-parallel: $(api_url 2900 entryless)ct/v1/get-entries?start=2899&end=2899: no entries"
   "a folder|FOLDER|sth-2000.json|--ct-api rfc6962 reads a log at an https:// or http:// URL"
