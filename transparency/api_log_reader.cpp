@@ -310,7 +310,7 @@ class ApiEntriesReader {
   }
 
   // The same entries from the log's data tiles, the first of them firstTile: each tile's
-  // entries of the range a span, verified with the audit paths of its first and last entry.
+  // entries of the range a span, so that a failure names the tile.
   Check runTiles(LogFile firstTile) {
     const DataTilePlan plan = planDataTiles(range_, tree_.treeSize);
     DataTilePlan behind = plan;

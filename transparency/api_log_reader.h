@@ -80,8 +80,10 @@ struct VerifiedTreeHead {
 
 // readApiLogEntries with the entries read from the log's data tiles instead of get-entries, the
 // first of them firstTile (fetchFirstDataTile): each tile's entries of the range are a span,
-// their RFC 6962 leaf hashes (leafHashOf) verified into the tree head's root with the audit
-// paths of its first and last entry, then bound and handed on, as readApiLogEntries's are.
+// their RFC 6962 leaf hashes (leafHashOf) verified into the tree head's root with the compact
+// range of the entries before them (from the audit path of the range's first entry, then from
+// the spans verified before) and the audit path of their last entry, then bound and handed on,
+// as readApiLogEntries's are.
 // progress is told after each tile. Fails with cutOutEntries's texts, readApiLogEntries's for
 // the audit paths, "URL/tile/data/N: entries A-B do not hash into the root of its signed tree
 // of N entries" naming the tile, or a fetch's failure; entries handed on before stay with sink.
