@@ -100,7 +100,8 @@ std::string readSummary(const std::string& name, EntryRange read, std::uint64_t 
 }
 
 // gatherLog for a log that answers RFC 6962's HTTP API: its signed tree head in the place of a
-// checkpoint, get-entries with two audit paths per answer in the place of tiles.
+// checkpoint, its data tiles where it serves them, else get-entries, with two audit paths per
+// span.
 Result<LogGathered> gatherApiLog(const GatherInput& input, const LogKey& key, bool progress,
                                  std::chrono::milliseconds patience,
                                  const std::function<void(const std::string& line)>& report,
@@ -113,8 +114,7 @@ Result<LogGathered> gatherApiLog(const GatherInput& input, const LogKey& key, bo
   if (!head.ok()) return std::move(head.failure());
   const Checkpoint& tree = head.value().tree;
   if (report) {
-    report(name + ": signed tree head verified, tree of " + entriesText(tree.treeSize) +
-           ", read through get-entries");
+    report(name + ": signed tree head verified, tree of " + entriesText(tree.treeSize));
   }
 
   std::optional<std::uint64_t> savedSize;
@@ -148,7 +148,17 @@ Result<LogGathered> gatherApiLog(const GatherInput& input, const LogKey& key, bo
   std::function<void(std::uint64_t)> onAnswer;
   if (progress) onAnswer = [&](std::uint64_t done) { drawn.draw(done); };
   GatheredEntries handedOn(sink, firstNumber, entries);
-  const Check readEntries = readApiLogEntries(files.value(), tree, read, handedOn, onAnswer);
+  // A log that serves its entries as data tiles too is read from them, verified the same way.
+  auto firstTile = fetchFirstDataTile(files.value(), tree, read);
+  if (!firstTile.ok()) return std::move(firstTile.failure());
+  if (report) {
+    report(name + (firstTile.value() ? ": reading entries from its data tiles"
+                                     : ": reading entries through get-entries"));
+  }
+  const Check readEntries = firstTile.value()
+                                ? readApiLogTiles(files.value(), tree, read,
+                                                  std::move(*firstTile.value()), handedOn, onAnswer)
+                                : readApiLogEntries(files.value(), tree, read, handedOn, onAnswer);
   if (!readEntries.ok()) {
     if (progress) writeStandardError("\n");
     return readEntries.failure();

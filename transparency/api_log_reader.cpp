@@ -15,7 +15,9 @@
 #include "transparency/get_entries.h"
 #include "transparency/inclusion_proof.h"
 #include "transparency/level_tiles.h"
+#include "transparency/log_reader.h"
 #include "transparency/signed_tree_head.h"
+#include "transparency/tile_path.h"
 
 namespace certlist {
 
@@ -307,6 +309,46 @@ class ApiEntriesReader {
     return {};
   }
 
+  // The same entries from the log's data tiles, the first of them firstTile: each tile's
+  // entries of the range a span, so that a failure names the tile.
+  Check runTiles(LogFile firstTile) {
+    const DataTilePlan plan = planDataTiles(range_, tree_.treeSize);
+    DataTilePlan behind = plan;
+    behind.firstTile = plan.firstTile + 1;
+    DataTileFetcher fetcher(files_, behind);
+    std::vector<Hash> leafHashes;
+    for (std::uint64_t tile = plan.firstTile; tile <= plan.lastTile; ++tile) {
+      const unsigned width = plan.widthOf(tile);
+      FetchedTile fetched;
+      if (tile == plan.firstTile) {
+        fetched = {std::move(firstTile), files_.placeOf(dataTilePath(tile, width))};
+      } else {
+        auto next = fetcher.fetch(tile);
+        if (!next.ok()) return std::move(next.failure());
+        fetched = std::move(next.value());
+      }
+      auto entries = cutOutEntries(fetched, tile, width, leafHashes);
+      if (!entries.ok()) return std::move(entries.failure());
+      // The range's part of the tile: the entries verified are the entries handed on.
+      const std::uint64_t tileStart = tile * kFullTileWidth;
+      const std::uint64_t first = std::max(range_.first, tileStart) - tileStart;
+      const std::uint64_t end = std::min(range_.last + 1 - tileStart, std::uint64_t{width});
+      for (std::uint64_t at = first; at < end; ++at) {
+        const TileEntry& entry = entries.value()[static_cast<std::size_t>(at)];
+        span_.listed.push_back(
+            {entry.certificate, entry.precertificate, entry.tbsCertificate, entry.timestamp});
+        span_.leafHashes.push_back(leafHashes[static_cast<std::size_t>(at)]);
+      }
+      const EntryRange span{tileStart + first, tileStart + end - 1};
+      if (Check verified = verify(span, span_, std::nullopt, fetched.place); !verified.ok()) {
+        return verified;
+      }
+      if (Check handed = handOn(span, span_); !handed.ok()) return handed;
+      span_ = BatchEntries();
+    }
+    return {};
+  }
+
  private:
   // The first batch alone, which tells the log's cap; then several in flight, the proof of a
   // span's last entry asked for with the span's last batch.
@@ -338,7 +380,9 @@ class ApiEntriesReader {
   // now), bound and handed on; then an empty span begins after it.
   Check endSpan(std::uint64_t last, std::optional<std::vector<Hash>> lastPath) {
     const EntryRange span{next_, last};
-    if (Check verified = verify(span, span_, std::move(lastPath)); !verified.ok()) return verified;
+    if (Check verified = verify(span, span_, std::move(lastPath), name_); !verified.ok()) {
+      return verified;
+    }
     if (Check handed = handOn(span, span_); !handed.ok()) return handed;
     span_ = BatchEntries();
     return {};
@@ -365,8 +409,9 @@ class ApiEntriesReader {
 
   // The entries got, read into batch, recomputed into the tree head's root with what is
   // verified before them and the audit path of their last entry (lastPath, or fetched now).
-  Check verify(EntryRange got, const BatchEntries& batch,
-               std::optional<std::vector<Hash>> lastPath) {
+  // A failure names place: the log, or the tile the entries came from.
+  Check verify(EntryRange got, const BatchEntries& batch, std::optional<std::vector<Hash>> lastPath,
+               const std::string& place) {
     const std::vector<Hash>& leafHashes = batch.leafHashes;
     if (!before_) {
       if (got.first == 0) {
@@ -375,7 +420,7 @@ class ApiEntriesReader {
         auto path = fetchPath(got.first, leafHashes.front());
         if (!path.ok()) return std::move(path.failure());
         before_ = rangeBeforeLeaf(got.first, tree_.treeSize, path.value());
-        if (!before_) return notVerified(got);
+        if (!before_) return notVerified(got, place);
       }
     }
     if (!lastPath && got.last + 1 < tree_.treeSize) {
@@ -385,10 +430,10 @@ class ApiEntriesReader {
     }
     if (!verifyRange(*before_, leafHashes, lastPath ? *lastPath : std::vector<Hash>{},
                      tree_.treeSize, tree_.rootHash)) {
-      return notVerified(got);
+      return notVerified(got, place);
     }
     for (const Hash& leaf : leafHashes) {
-      if (!before_->appendLeaf(leaf)) return notVerified(got);
+      if (!before_->appendLeaf(leaf)) return notVerified(got, place);
     }
     return {};
   }
@@ -414,8 +459,8 @@ class ApiEntriesReader {
     return {};
   }
 
-  Failure notVerified(EntryRange got) const {
-    return Failure(name_ + ": entries " + entryRangeText(got) + kDoNotHash +
+  Failure notVerified(EntryRange got, const std::string& place) const {
+    return Failure(place + ": entries " + entryRangeText(got) + kDoNotHash +
                    entriesText(tree_.treeSize));
   }
 
@@ -502,6 +547,22 @@ Check readApiLogEntries(LogFiles& files, const Checkpoint& tree, EntryRange rang
                         const std::function<void(std::uint64_t entriesRead)>& progress) {
   ApiEntriesReader reader(files, tree, range, sink, progress);
   return reader.run();
+}
+
+Result<std::optional<LogFile>> fetchFirstDataTile(LogFiles& files, const Checkpoint& tree,
+                                                  EntryRange range) {
+  const DataTilePlan plan = planDataTiles(range, tree.treeSize);
+  auto file = files.fetch(dataTilePath(plan.firstTile, plan.widthOf(plan.firstTile)));
+  if (!file.ok()) return std::move(file.failure());
+  if (!file.value().found) return std::optional<LogFile>();
+  return std::optional<LogFile>(std::move(file.value()));
+}
+
+Check readApiLogTiles(LogFiles& files, const Checkpoint& tree, EntryRange range, LogFile firstTile,
+                      LogEntrySink& sink,
+                      const std::function<void(std::uint64_t entriesRead)>& progress) {
+  ApiEntriesReader reader(files, tree, range, sink, progress);
+  return reader.runTiles(std::move(firstTile));
 }
 
 }  // namespace certlist

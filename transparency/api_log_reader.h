@@ -70,4 +70,25 @@ struct VerifiedTreeHead {
     LogFiles& files, const Checkpoint& tree, EntryRange range, LogEntrySink& sink,
     const std::function<void(std::uint64_t entriesRead)>& progress);
 
+// The data tile that holds range's first entry (c2sp.org/static-ct-api's path, partial where the
+// tree ends inside it), from a log that serves its entries as data tiles too; nullopt when the
+// log answers it with 404, and its entries are read with get-entries. Fails with the fetch's
+// failure.
+[[nodiscard]] Result<std::optional<LogFile>> fetchFirstDataTile(LogFiles& files,
+                                                                const Checkpoint& tree,
+                                                                EntryRange range);
+
+// readApiLogEntries with the entries read from the log's data tiles instead of get-entries, the
+// first of them firstTile (fetchFirstDataTile): each tile's entries of the range are a span,
+// their RFC 6962 leaf hashes (leafHashOf) verified into the tree head's root with the compact
+// range of the entries before them (from the audit path of the range's first entry, then from
+// the spans verified before) and the audit path of their last entry, then bound and handed on,
+// as readApiLogEntries's are.
+// progress is told after each tile. Fails with cutOutEntries's texts, readApiLogEntries's for
+// the audit paths, "URL/tile/data/N: entries A-B do not hash into the root of its signed tree
+// of N entries" naming the tile, or a fetch's failure; entries handed on before stay with sink.
+[[nodiscard]] Check readApiLogTiles(LogFiles& files, const Checkpoint& tree, EntryRange range,
+                                    LogFile firstTile, LogEntrySink& sink,
+                                    const std::function<void(std::uint64_t entriesRead)>& progress);
+
 }  // namespace certlist

@@ -17,72 +17,61 @@ namespace certlist {
 
 namespace {
 
+// Data tiles asked for ahead of the one being read: the client keeps some of them in flight,
+// and no more than these wait, fetched, in memory.
+constexpr std::uint64_t kDataTilesAhead = 16;
+
 constexpr const char* kCheckpointPath = "checkpoint";
 constexpr const char* kNotOneSequence = " is not exactly one DER SEQUENCE";
 constexpr const char* kCertificate = "the certificate";
 constexpr const char* kPreCertificate = "the pre_certificate";
 constexpr const char* kOtherOrigin = "the log does not extend the saved checkpoint: its origin is ";
 constexpr const char* kSavedOrigin = ", the saved checkpoint's ";
-// Data tiles asked for ahead of the one being read: the client keeps some of them in flight,
-// and no more than these wait, fetched, in memory.
-constexpr std::uint64_t kDataTilesAhead = 16;
 
-// --- Plan: the data tiles that hold a range ----------------------------------------------------
+// Hands certificates alone on to an octet sink.
+class CertificatesOnly final : public LogEntrySink {
+ public:
+  explicit CertificatesOnly(OctetSink& sink) : sink_(sink) {}
+  Check take(const LoggedCertificate& entry) override { return sink_.append(entry.certificate); }
 
-struct DataTilePlan {
-  std::uint64_t treeSize = 0;
-  std::uint64_t firstTile = 0;
-  std::uint64_t lastTile = 0;
-
-  [[nodiscard]] unsigned widthOf(std::uint64_t tile) const { return tileWidth(treeSize, 0, tile); }
+ private:
+  OctetSink& sink_;
 };
+
+// --- Bind: what is listed is what was logged ---------------------------------------------------
+
+// Whether octets are one DER SEQUENCE, whole: cert.der is read as elements back to back, so a
+// certificate with more after it would shift every listing line after it.
+bool isOneSequence(Bytes octets) {
+  ElementHeader header;
+  return readElementHeader(octets, header) == HeaderRead::kComplete &&
+         header.identifier == identifier::kSequence && header.elementSize() == octets.size();
+}
+
+}  // namespace
 
 DataTilePlan planDataTiles(EntryRange range, std::uint64_t treeSize) {
   return {treeSize, range.first / kFullTileWidth, range.last / kFullTileWidth};
 }
 
-// --- Fetch: the plan's tiles in order, some in flight ahead -------------------------------------
-
-struct FetchedTile {
-  LogFile file;
-  std::string place;     // what messages name: the partial tile's path, or the full one's
-  bool standIn = false;  // a full tile in place of a partial one no longer served
-};
-
-class DataTileFetcher {
- public:
-  DataTileFetcher(LogFiles& files, const DataTilePlan& plan)
-      : files_(files), plan_(plan), requested_(plan.firstTile) {}
-
-  // Tile tile of the plan, the next after the one fetched before.
-  [[nodiscard]] Result<FetchedTile> fetch(std::uint64_t tile) {
-    for (; requested_ <= plan_.lastTile && requested_ - tile < kDataTilesAhead; ++requested_) {
-      files_.request(dataTilePath(requested_, plan_.widthOf(requested_)));
-    }
-    const unsigned width = plan_.widthOf(tile);
-    auto file = files_.next();
-    if (!file.ok()) return std::move(file.failure());
-    FetchedTile fetched{std::move(file.value()), files_.placeOf(dataTilePath(tile, width))};
-    if (fetched.file.found) return fetched;
-    // The right-edge tile is the last asked for: nothing waits behind its stand-in.
-    if (width == kFullTileWidth) return Failure(fetched.file.missing);
-    const std::string fullPath = dataTilePath(tile, kFullTileWidth);
-    auto full = files_.fetch(fullPath);
-    if (!full.ok()) return std::move(full.failure());
-    if (!full.value().found) return Failure(fetched.file.missing);
-    return FetchedTile{std::move(full.value()), files_.placeOf(fullPath), true};
+Result<FetchedTile> DataTileFetcher::fetch(std::uint64_t tile) {
+  for (; requested_ <= plan_.lastTile && requested_ - tile < kDataTilesAhead; ++requested_) {
+    files_.request(dataTilePath(requested_, plan_.widthOf(requested_)));
   }
+  const unsigned width = plan_.widthOf(tile);
+  auto file = files_.next();
+  if (!file.ok()) return std::move(file.failure());
+  FetchedTile fetched{std::move(file.value()), files_.placeOf(dataTilePath(tile, width))};
+  if (fetched.file.found) return fetched;
+  // The right-edge tile is the last asked for: nothing waits behind its stand-in.
+  if (width == kFullTileWidth) return Failure(fetched.file.missing);
+  const std::string fullPath = dataTilePath(tile, kFullTileWidth);
+  auto full = files_.fetch(fullPath);
+  if (!full.ok()) return std::move(full.failure());
+  if (!full.value().found) return Failure(fetched.file.missing);
+  return FetchedTile{std::move(full.value()), files_.placeOf(fullPath), true};
+}
 
- private:
-  LogFiles& files_;
-  const DataTilePlan& plan_;
-  std::uint64_t requested_;
-};
-
-// --- Cut out: a tile's entries and their leaf hashes -------------------------------------------
-
-// The width entries of data tile tile: read one after another (c2sp.org/static-ct-api), each's
-// leaf_index its position, and their leaf hashes into leafHashes.
 Result<std::vector<TileEntry>> cutOutEntries(const FetchedTile& fetched, std::uint64_t tile,
                                              unsigned width, std::vector<Hash>& leafHashes) {
   const std::string& place = fetched.place;
@@ -117,28 +106,6 @@ Result<std::vector<TileEntry>> cutOutEntries(const FetchedTile& fetched, std::ui
   }
   return entries;
 }
-
-// Hands certificates alone on to an octet sink.
-class CertificatesOnly final : public LogEntrySink {
- public:
-  explicit CertificatesOnly(OctetSink& sink) : sink_(sink) {}
-  Check take(const LoggedCertificate& entry) override { return sink_.append(entry.certificate); }
-
- private:
-  OctetSink& sink_;
-};
-
-// --- Bind: what is listed is what was logged ---------------------------------------------------
-
-// Whether octets are one DER SEQUENCE, whole: cert.der is read as elements back to back, so a
-// certificate with more after it would shift every listing line after it.
-bool isOneSequence(Bytes octets) {
-  ElementHeader header;
-  return readElementHeader(octets, header) == HeaderRead::kComplete &&
-         header.identifier == identifier::kSequence && header.elementSize() == octets.size();
-}
-
-}  // namespace
 
 Check bindLoggedCertificate(Bytes certificate, bool precertificate, Bytes tbsCertificate,
                             std::uint64_t index, const std::string& name) {

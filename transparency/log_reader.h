@@ -9,9 +9,12 @@
 #include "basics/octet_window.h"
 #include "basics/result.h"
 #include "transparency/checkpoint.h"
+#include "transparency/data_tile.h"
 #include "transparency/entry_range.h"
 #include "transparency/log_files.h"
 #include "transparency/log_key.h"
+#include "transparency/merkle.h"
+#include "transparency/tile_path.h"
 
 namespace certlist {
 
@@ -68,6 +71,52 @@ class LogEntrySink {
   virtual ~LogEntrySink() = default;
   [[nodiscard]] virtual Check take(const LoggedCertificate& entry) = 0;
 };
+
+// The data tiles that hold a range of a tree: firstTile to lastTile, each as wide as the tree
+// makes it (c2sp.org/tlog-tiles: the right-edge one partial).
+struct DataTilePlan {
+  std::uint64_t treeSize = 0;
+  std::uint64_t firstTile = 0;
+  std::uint64_t lastTile = 0;
+
+  [[nodiscard]] unsigned widthOf(std::uint64_t tile) const { return tileWidth(treeSize, 0, tile); }
+};
+
+[[nodiscard]] DataTilePlan planDataTiles(EntryRange range, std::uint64_t treeSize);
+
+// A data tile as fetched, and what messages name it by.
+struct FetchedTile {
+  LogFile file;
+  std::string place;     // the partial tile's path, or the full one's
+  bool standIn = false;  // a full tile in place of a partial one no longer served
+};
+
+// Fetches a plan's data tiles in order, some in flight ahead of the one being read.
+class DataTileFetcher {
+ public:
+  DataTileFetcher(LogFiles& files, const DataTilePlan& plan)
+      : files_(files), plan_(plan), requested_(plan.firstTile) {}
+
+  // Tile tile of the plan, the next after the one fetched before; a partial tile no longer
+  // served is read from the full one that stands in for it. Fails with the fetch's failure, or
+  // the partial tile's "URL: HTTP 404" when neither is served.
+  [[nodiscard]] Result<FetchedTile> fetch(std::uint64_t tile);
+
+ private:
+  LogFiles& files_;
+  const DataTilePlan& plan_;
+  std::uint64_t requested_;
+};
+
+// The width entries of data tile tile as fetched: read one after another (c2sp.org/static-ct-api),
+// each's leaf_index its position, and their RFC 6962 leaf hashes into leafHashes (cleared first).
+// The entries are views into fetched's octets. Fails naming the tile, and the entry at fault:
+// "PLACE: an HTML page, not a data tile", "PLACE: N entries, not the W of its width",
+// "PLACE: entry I: " and DataTileReader's text, "PLACE: entry I: leaf_index J is not its
+// position", "PLACE: more than the W entries of its width".
+[[nodiscard]] Result<std::vector<TileEntry>> cutOutEntries(const FetchedTile& fetched,
+                                                           std::uint64_t tile, unsigned width,
+                                                           std::vector<Hash>& leafHashes);
 
 // Reads the entries of range (inside checkpoint's tree) from the log's data tiles and hands
 // each on to sink in log order, the certificate's octets unchanged. Nothing reaches sink

@@ -2,17 +2,21 @@
 # certlist-gather --ct-log URL --ct-api rfc6962 against made-up logs that make_ct_log writes as
 # tiles and the tests' HTTP server answers as RFC 6962 logs (get-sth, get-entries with a cap
 # smaller than asked, get-proof-by-hash, get-sth-consistency, computed from the same files by its
-# own Merkle tree): ct_rfc6962_test.sh SOURCE_DIR GATHER MAKE_CT_LOG [RUNNER...]
+# own Merkle tree), its data tiles 404 unless the server serves them too:
+# ct_rfc6962_test.sh SOURCE_DIR GATHER MAKE_CT_LOG [RUNNER...]
 #
 # A log of 1,000 entries (every fifth a precertificate) gathers whole and by ranges whose ends
 # fall anywhere (inside an answer, at its edges, the first and the last entry), under caps of
-# 100 and 7 entries an answer, octet for octet equal to the same log read as tiles. A log that
+# 100 and 7 entries an answer, octet for octet equal to the same log read as tiles, and so does
+# the log whose server serves its data tiles too, read from them; --verbose says which way. A
+# log that
 # grew gathers the entries after a saved tree head, proven by a consistency proof, and writes
 # the tree head it read for the next run. A log list of both kinds of logs names them by
 # description and by log_id, --list-logs prints them, and a retired log named by its description
 # or a name the list does not hold is refused, the latter with the nearest names. A tampered entry, a wrong audit path, a wrong
 # consistency proof, an answer with more entries than asked or none, another log's key and a
-# folder are refused with status 1, the message naming what is wrong, and FILE as it was.
+# folder are refused with status 1, the message naming what is wrong, and FILE as it was; so is
+# a data tile that disagrees with the tree head, not read through get-entries instead.
 set -euo pipefail
 
 # shellcheck source=tests/support/harness.sh
@@ -62,6 +66,10 @@ faults=(tampered-entry wrong-path wrong-consistency extra-entry no-entries no-en
 for fault in "${faults[@]}"; do
   start_server "$fault" --root served "${logs[@]}" --rfc6962-cap 100 --rfc6962-fault "$fault"
 done
+# The same logs serving their data tiles too; one of them with one entry of tile 001 changed.
+start_server tiled --root served "${logs[@]}" --rfc6962-cap 100 --rfc6962-tiles
+start_server tampered-tile --root served "${logs[@]}" --rfc6962-cap 100 --rfc6962-tiles \
+  --rfc6962-fault tampered-tile
 url() { echo "http://127.0.0.1:${ports[$1]}/$2/log"; }
 main_key=$(cat served/main/key.b64)
 grown_key=$(cat served/grown/key.b64)
@@ -81,6 +89,30 @@ for server in plain small; do
     expect_gathers "entries $range, $server answers" "served/main/expected-$range.der" \
       --ct-log "$(url "$server" main)" --ct-api rfc6962 --ct-key "$main_key" --entries "$range"
   done
+done
+# From its data tiles: whole and by the same ranges, ends inside tiles and at their edges.
+expect_gathers "whole log, from its data tiles" served/main/expected.der \
+  --ct-log "$(url tiled main)" --ct-api rfc6962 --ct-key "$main_key"
+for range in "${ranges[@]}"; do
+  expect_gathers "entries $range, from its data tiles" "served/main/expected-$range.der" \
+    --ct-log "$(url tiled main)" --ct-api rfc6962 --ct-key "$main_key" --entries "$range"
+done
+checks=$((checks + 1))
+if grep -qF '/main/log/ct/v1/get-entries?' tiled.requests; then
+  fail "a log that serves its data tiles was asked for get-entries"
+elif ! grep -qF ' /main/log/tile/data/003.p/232' tiled.requests; then
+  fail "the partial data tile at the tree's end was not read"
+fi
+# --verbose says which way.
+for way in "tiled|from its data tiles" "plain|through get-entries"; do
+  checks=$((checks + 1))
+  outcome gather run "$gather" -o out.der --verbose --ct-log "$(url "${way%%|*}" main)" \
+    --ct-api rfc6962 --ct-key "$main_key" --entries 300-700
+  if [[ $(cat gather.status) != 0 ]]; then
+    fail "--verbose, ${way%%|*}: status $(cat gather.status): $(cat gather.err)"
+  elif ! grep -qF ": reading entries ${way#*|}" gather.err; then
+    fail "--verbose, ${way%%|*}: does not say it reads ${way#*|}: $(cat gather.err)"
+  fi
 done
 # A log that does not serve get-entry-and-proof: its audit paths asked for by hash.
 for range in 300-700 1-998; do
@@ -117,7 +149,7 @@ fi
 step "a log list"
 # Both kinds of logs: main as an RFC 6962 log, grown as a tiled one (at its monitoring_url; its
 # submission_url leads nowhere), other retired.
-python3 - "$(url plain main)/" "$(url plain grown)/" "$main_key" "$grown_key" \
+python3 - "$(url plain main)/" "$(url tiled grown)/" "$main_key" "$grown_key" \
   "$(cat served/other/key.b64)" >list.json <<'PYTHON'
 import base64, hashlib, json, sys
 main_url, grown_url, main_key, grown_key, other_key = sys.argv[1:]
@@ -146,7 +178,7 @@ checks=$((checks + 1))
 outcome list run "$gather" --ct-log-list list.json --list-logs
 expected_lines="Test Main	rfc6962	usable	$(url plain main)/
 Test Other	rfc6962	retired	http://127.0.0.1:1/other/
-Test Grown	static	usable	$(url plain grown)/"
+Test Grown	static	usable	$(url tiled grown)/"
 [[ $(cat list.status) == 0 && $(tr -d '\r' <list.out) == "$expected_lines" ]] ||
   fail "--list-logs: status $(cat list.status): $(cat list.out list.err)"
 expect_refused "a retired log by its description" "the log is retired in list.json" \
@@ -164,6 +196,20 @@ for range in 100-400 600-700; do
   expect_refused "a wrong audit path, entries $range" "do not hash into the root" \
     --ct-log "$(url wrong-path main)" --ct-api rfc6962 --ct-key "$main_key" --entries "$range"
 done
+# A data tile whose entries are not those the tree hashed: refused naming it and the entries
+# read from it; the entries of the other tiles still read from them.
+expect_refused "a tampered data tile" \
+  "tile/data/001: entries 256-511 do not hash into the root of its signed tree of 1000 entries" \
+  --ct-log "$(url tampered-tile main)" --ct-api rfc6962 --ct-key "$main_key"
+expect_refused "a tampered data tile, entries 200-300" \
+  "tile/data/001: entries 256-300 do not hash into the root" \
+  --ct-log "$(url tampered-tile main)" --ct-api rfc6962 --ct-key "$main_key" --entries 200-300
+checks=$((checks + 1))
+if grep -qF '/main/log/ct/v1/get-entries?' tampered-tile.requests; then
+  fail "a log whose data tile disagrees was read through get-entries instead"
+fi
+expect_gathers "entries 0-0 beside a tampered data tile" served/main/expected-0-0.der \
+  --ct-log "$(url tampered-tile main)" --ct-api rfc6962 --ct-key "$main_key" --entries 0-0
 expect_refused "a wrong consistency proof" \
   "the saved tree of 1000 entries does not come back from the consistency proof" \
   --ct-log "$(url wrong-consistency grown)" --ct-api rfc6962 --ct-key "$grown_key" \

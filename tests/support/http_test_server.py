@@ -7,7 +7,7 @@ usage: python3 http_test_server.py --root DIR --port-file FILE [--gzip-under PRE
            [--closed-port-file FILE] [--cut-short-under PREFIX]... [--gzip-cut-under PREFIX]...
            [--html-under PREFIX]... [--basic-auth PREFIX USER:PASSWORD]...
            [--large-under PREFIX SIZE]... [--outage DOWN UNAVAILABLE]
-           [--rfc6962 PREFIX]... [--rfc6962-cap N] [--rfc6962-fault FAULT]
+           [--rfc6962 PREFIX]... [--rfc6962-cap N] [--rfc6962-fault FAULT] [--rfc6962-tiles]
 
 Answers GET only (other methods: 501), with the file under DIR that the URL's path names (no
 folder listings; a path that is no file under DIR, or leads out of it, is 404). Files are read
@@ -51,7 +51,11 @@ RFC 6962 logs, their answers computed from a static-ct-api log's files (rfc6962_
                            get-entries answer with one octet of its certificate changed),
                            wrong-path and wrong-consistency (the last node of each proof
                            changed), extra-entry (one entry more than asked), no-entries,
-                           no-entry-and-proof (get-entry-and-proof not served: 404)
+                           no-entry-and-proof (get-entry-and-proof not served: 404),
+                           tampered-tile (with --rfc6962-tiles: data tile 001, full or partial,
+                           its first entry's timestamp changed by one; get-entries unchanged)
+  --rfc6962-tiles          such logs serve their data tiles (PREFIX/tile/data/...) too; without
+                           it those paths answer 404, and the logs are read through get-entries
 PATH and PREFIX are URL paths, as requests give them before any "?"; a leading "/" may be left
 out.
 """
@@ -131,6 +135,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if fails:
             self.answer(503, b"try again\n", [("Retry-After", "0")])
             return
+        data_tile = any(path.startswith(prefix + "/tile/data/") for prefix in settings.rfc6962)
+        if data_tile and not settings.rfc6962_tiles:
+            self.answer(404, b"not served\n")
+            return
         if settings.not_found_containing is not None and settings.not_found_containing in path:
             self.answer(404, b"not served\n")
             return
@@ -142,6 +150,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(file, "rb") as source:
             body = source.read()
         headers = []
+        if (data_tile and settings.rfc6962_fault == "tampered-tile" and
+                (path.endswith("/tile/data/001") or "/tile/data/001.p/" in path)):
+            # The first entry's timestamp (its first 8 octets): the tile still reads, its leaf
+            # hash no longer matches.
+            body = body[:7] + bytes([body[7] ^ 1]) + body[8:]
         if any(path.startswith(prefix) for prefix in settings.gzip_cut_under):
             body = gzip.compress(body, mtime=0)
             self.answer(200, body[:len(body) // 2], [("Content-Encoding", "gzip")])
@@ -241,6 +254,7 @@ def main():
                         type=lambda text: url_path(text).rstrip("/"))
     parser.add_argument("--rfc6962-cap", type=int, default=1000)
     parser.add_argument("--rfc6962-fault", choices=rfc6962_answers.FAULTS)
+    parser.add_argument("--rfc6962-tiles", action="store_true")
     settings = parser.parse_args()
     settings.redirects = {url_path(path): target for path, target in settings.redirect}
     settings.basic_auth = [(url_path(prefix), credentials)

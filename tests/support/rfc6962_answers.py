@@ -24,7 +24,7 @@ TILE_WIDTH = 256
 
 # Hostile answers, each named by a fault: what the reader must refuse.
 FAULTS = ("tampered-entry", "wrong-path", "wrong-consistency", "extra-entry", "no-entries",
-          "no-entry-and-proof")
+          "no-entry-and-proof", "tampered-tile")
 
 
 def sth_of_checkpoint(note):

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
 #include "transparency/reference_tree.h"
 
 namespace certlist {
@@ -58,6 +60,45 @@ TEST(CheckTreeHeadExtends, RefusesWhatNeedsNoProof) {
       EXPECT_EQ(extends.failure().text,
                 "no-such-folder: the log does not extend the saved checkpoint: " + row.failure);
     }
+  }
+}
+
+// Which way a log's entries are read: the data tile that holds the range's first entry, partial
+// where the tree ends inside it, served or not (a mirror folder stands in for the log: a file
+// it does not hold is a 404). Nothing is read of the tile here.
+TEST(FetchFirstDataTile, AsksForTheTileOfTheRangesFirstEntry) {
+  struct Case {
+    const char* what;
+    std::uint64_t treeSize;
+    EntryRange range;
+    const char* held;  // the one data tile the folder holds, or nullptr
+    bool served;
+  };
+  const std::vector<Case> cases = {
+      {"a full tile, held", 600, {10, 20}, "tile/data/000", true},
+      {"a full tile, not held", 600, {10, 20}, nullptr, false},
+      {"the range's first tile, not its last", 600, {255, 520}, "tile/data/000", true},
+      {"the next tile is not the first's", 600, {256, 520}, "tile/data/000", false},
+      {"the partial tile where the tree ends", 300, {256, 299}, "tile/data/001.p/44", true},
+      {"a full one in its place is not asked for", 300, {256, 299}, "tile/data/001", false},
+      {"one entry in the partial tile", 257, {256, 256}, "tile/data/001.p/1", true},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
+    const testing::ScratchDirectory folder;
+    const testing::Octets tile = {0x00, 0x01, 0x02};
+    if (row.held) {
+      std::filesystem::create_directories((folder.path() / row.held).parent_path());
+      folder.write(row.held, tile);
+    }
+    auto files = LogFiles::open(folder.path().string(), {});
+    ASSERT_TRUE(files.ok());
+    Checkpoint tree;
+    tree.treeSize = row.treeSize;
+    const auto first = fetchFirstDataTile(files.value(), tree, row.range);
+    ASSERT_TRUE(first.ok()) << first.failure().text;
+    ASSERT_EQ(first.value().has_value(), row.served);
+    if (row.served) EXPECT_EQ(first.value()->octets, tile);
   }
 }
 
