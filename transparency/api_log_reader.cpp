@@ -445,14 +445,11 @@ class ApiEntriesReader {
       // Entries of the answer before the range's first are verified, not handed on.
       if (index < range_.first) continue;
       const ListedCertificate& entry = batch.listed[at];
-      if (const Check bound = bindLoggedCertificate(entry.certificate, entry.precertificate,
-                                                    entry.tbsCertificate, index, name_);
-          !bound.ok()) {
-        return bound;
-      }
       const LoggedCertificate logged{index, entry.timestamp, entry.precertificate,
                                      entry.certificate};
-      if (const Check taken = sink_.take(logged); !taken.ok()) return taken;
+      if (Check taken = handOnBoundEntry(sink_, logged, entry.tbsCertificate, name_); !taken.ok()) {
+        return taken;
+      }
     }
     next_ = got.last + 1;
     if (progress_) progress_(next_ - range_.first);

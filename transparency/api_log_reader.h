@@ -54,7 +54,7 @@ struct VerifiedTreeHead {
 // with the leaf hash of the entry get-entries gave), or, from a log that answers it with 404, by
 // hash with get-proof-by-hash, whose leaf_index must be that entry's;
 // an x509 entry's certificate is one DER SEQUENCE, and a pre_certificate binds to the logged
-// TBSCertificate (bindLoggedCertificate). progress, when given, is told after each span how
+// TBSCertificate (handOnBoundEntry). progress, when given, is told after each span how
 // many entries of the range have been handed on. Holds a few answers whatever the range. Fails
 // naming the URL or entry at fault:
 //   "URL: no entries, where entries A-B were asked for"

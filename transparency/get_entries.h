@@ -25,7 +25,7 @@ struct ListedCertificate {
 //                                  ASN.1Cert precertificate_chain<0..2^24-1>
 // each read whole, nothing after it, and returns the listed certificate. Nothing is verified:
 // the timestamp, the extensions, the chain's certificates and the binding of a pre_certificate
-// to its tbs_certificate are not looked at beyond their framing (bindLoggedCertificate binds).
+// to its tbs_certificate are not looked at beyond their framing (handOnBoundEntry binds).
 //
 // Fails with what is wrong, without the entry's place, which the caller adds: "leaf_input cut
 // short", "leaf_input: MerkleTreeLeaf version 1, not 0", "leaf_input: entry type 7 is neither

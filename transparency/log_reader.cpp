@@ -107,18 +107,20 @@ Result<std::vector<TileEntry>> cutOutEntries(const FetchedTile& fetched, std::ui
   return entries;
 }
 
-Check bindLoggedCertificate(Bytes certificate, bool precertificate, Bytes tbsCertificate,
-                            std::uint64_t index, const std::string& name) {
-  const std::string place = name + ": entry " + std::to_string(index) + ": ";
-  if (!isOneSequence(certificate)) {
-    return Failure(place + (precertificate ? kPreCertificate : kCertificate) + kNotOneSequence);
+Check handOnBoundEntry(LogEntrySink& sink, const LoggedCertificate& entry, Bytes tbsCertificate,
+                       const std::string& name) {
+  // Built only on failure: this runs once an entry.
+  const auto place = [&] { return name + ": entry " + std::to_string(entry.index) + ": "; };
+  if (!isOneSequence(entry.certificate)) {
+    return Failure(place() + (entry.precertificate ? kPreCertificate : kCertificate) +
+                   kNotOneSequence);
   }
-  if (precertificate) {
-    if (const Check bound = bindPrecertificate(certificate, tbsCertificate); !bound.ok()) {
-      return Failure(place + bound.failure().text, bound.failure().raisedAt);
+  if (entry.precertificate) {
+    if (const Check bound = bindPrecertificate(entry.certificate, tbsCertificate); !bound.ok()) {
+      return Failure(place() + bound.failure().text, bound.failure().raisedAt);
     }
   }
-  return {};
+  return sink.take(entry);
 }
 
 Result<VerifiedCheckpoint> readVerifiedCheckpoint(
@@ -203,14 +205,11 @@ Check readLogEntries(LogFiles& files, const VerifiedCheckpoint& checkpoint, Entr
     for (std::uint64_t at = first; at < end; ++at) {
       const TileEntry& entry = entries.value()[static_cast<std::size_t>(at)];
       const std::uint64_t index = tileStart + at;
-      if (const Check bound = bindLoggedCertificate(entry.certificate, entry.precertificate,
-                                                    entry.tbsCertificate, index, name);
-          !bound.ok()) {
-        return bound;
-      }
       const LoggedCertificate logged{index, entry.timestamp, entry.precertificate,
                                      entry.certificate};
-      if (const Check taken = sink.take(logged); !taken.ok()) return taken;
+      if (Check taken = handOnBoundEntry(sink, logged, entry.tbsCertificate, name); !taken.ok()) {
+        return taken;
+      }
     }
     handedOn += end - first;
     if (progress) progress(handedOn);

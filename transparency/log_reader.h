@@ -57,20 +57,20 @@ struct LoggedCertificate {
   Bytes certificate;  // an x509_entry's certificate, a precert_entry's pre_certificate
 };
 
-// Binds a verified entry's certificate, ready to be listed: one DER SEQUENCE, and a
-// pre_certificate bound to the TBSCertificate the leaf holds without the poison extension (RFC
-// 6962 3.2). Fails with "NAME: entry INDEX: the certificate is not exactly one DER SEQUENCE"
-// (or the pre_certificate), or bindPrecertificate's text after "NAME: entry INDEX: ".
-[[nodiscard]] Check bindLoggedCertificate(Bytes certificate, bool precertificate,
-                                          Bytes tbsCertificate, std::uint64_t index,
-                                          const std::string& name);
-
 // Where readLogEntries hands on the entries it read, in log order.
 class LogEntrySink {
  public:
   virtual ~LogEntrySink() = default;
   [[nodiscard]] virtual Check take(const LoggedCertificate& entry) = 0;
 };
+
+// Binds a verified entry's certificate and hands the entry on to sink: one DER SEQUENCE, and a
+// pre_certificate bound to the TBSCertificate the leaf holds (tbsCertificate) without the poison
+// extension (RFC 6962 3.2). Fails with "NAME: entry INDEX: the certificate is not exactly one DER
+// SEQUENCE" (or the pre_certificate), bindPrecertificate's text after "NAME: entry INDEX: ", or
+// sink's failure.
+[[nodiscard]] Check handOnBoundEntry(LogEntrySink& sink, const LoggedCertificate& entry,
+                                     Bytes tbsCertificate, const std::string& name);
 
 // The data tiles that hold a range of a tree: firstTile to lastTile, each as wide as the tree
 // makes it (c2sp.org/tlog-tiles: the right-edge one partial).

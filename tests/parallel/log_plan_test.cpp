@@ -96,7 +96,7 @@ TEST(LogPlanTest, RefusesAnythingElse) {
   // Shards to a run: at most 2^24; here 2^24 + 1 shards of 256 tiles.
   texts.push_back(planText("1099511627777", "0 1099511627776", "256"));
   // Digests: 64 lowercase hexadecimal digits.
-  texts.push_back(planText("70000", "300 1800", "2", "A" + std::string(63, 'a')));
+  texts.push_back(planText("70000", "300 1800", "2", std::string("A").append(63, 'a')));
   texts.push_back(planText("70000", "300 1800", "2", std::string(63, 'a')));
   texts.push_back(planText("70000", "300 1800", "2", std::string(65, 'a')));
   // The saved checkpoint: one line, a digest, nothing after it.

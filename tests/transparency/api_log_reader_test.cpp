@@ -98,7 +98,9 @@ TEST(FetchFirstDataTile, AsksForTheTileOfTheRangesFirstEntry) {
     const auto first = fetchFirstDataTile(files.value(), tree, row.range);
     ASSERT_TRUE(first.ok()) << first.failure().text;
     ASSERT_EQ(first.value().has_value(), row.served);
-    if (row.served) EXPECT_EQ(first.value()->octets, tile);
+    if (row.served) {
+      EXPECT_EQ(first.value()->octets, tile);
+    }
   }
 }
 
