@@ -21,6 +21,26 @@ struct JsonRead {
   std::uint64_t count = 0;
 };
 
+// A visitor that writes each element into read as "INDEX LEAF_INPUT EXTRA_DATA".
+GetEntriesVisitor collectInto(JsonRead& read) {
+  return [&read](const GetEntriesElement& element) -> StreamCheck {
+    read.elements.push_back(std::to_string(element.index) + " " + std::string(element.leafInput) +
+                            " " + std::string(element.extraData));
+    return {};
+  };
+}
+
+// read with how the reading ended: the count, or the failure and whether it has a place.
+JsonRead withOutcome(JsonRead read, const StreamResult<std::uint64_t>& got) {
+  if (got.ok()) {
+    read.count = got.value();
+  } else {
+    read.failure = got.failure().failure.text;
+    read.placed = got.failure().at.has_value();
+  }
+  return read;
+}
+
 JsonRead readJson(const std::string& json, std::size_t piece, std::size_t windowSize,
                   std::size_t mostTokenOctets = kMostJsonTokenOctets,
                   std::optional<std::size_t> failAtRead = {}) {
@@ -29,22 +49,8 @@ JsonRead readJson(const std::string& json, std::size_t piece, std::size_t window
   std::vector<std::uint8_t> buffer(windowSize);
   OctetWindow window(source, buffer);
   JsonRead read;
-  auto got = readGetEntriesJson(
-      window,
-      [&](const GetEntriesElement& element) -> StreamCheck {
-        read.elements.push_back(std::to_string(element.index) + " " +
-                                std::string(element.leafInput) + " " +
-                                std::string(element.extraData));
-        return {};
-      },
-      mostTokenOctets);
-  if (got.ok()) {
-    read.count = got.value();
-  } else {
-    read.failure = got.failure().failure.text;
-    read.placed = got.failure().at.has_value();
-  }
-  return read;
+  auto got = readGetEntriesJson(window, collectInto(read), mostTokenOctets);
+  return withOutcome(std::move(read), got);
 }
 
 struct JsonRow {
@@ -62,18 +68,8 @@ void PrintTo(const JsonRow& row, std::ostream* out) {
 JsonRead readWholeJson(const std::string& json) {
   const Octets input = text(json);
   JsonRead read;
-  auto got = readGetEntriesJson(view(input), [&](const GetEntriesElement& element) -> StreamCheck {
-    read.elements.push_back(std::to_string(element.index) + " " + std::string(element.leafInput) +
-                            " " + std::string(element.extraData));
-    return {};
-  });
-  if (got.ok()) {
-    read.count = got.value();
-  } else {
-    read.failure = got.failure().failure.text;
-    read.placed = got.failure().at.has_value();
-  }
-  return read;
+  auto got = readGetEntriesJson(view(input), collectInto(read));
+  return withOutcome(std::move(read), got);
 }
 
 class GetEntriesJsonTest : public ::testing::TestWithParam<JsonRow> {};
