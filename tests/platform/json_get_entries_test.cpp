@@ -72,6 +72,17 @@ JsonRead readWholeJson(const std::string& json) {
   return withOutcome(std::move(read), got);
 }
 
+// read is what row expects: its elements, and its count or its failure with a place.
+void expectRead(const JsonRead& read, const JsonRow& row) {
+  EXPECT_EQ(read.elements, row.elements);
+  EXPECT_EQ(read.failure, row.failure);
+  if (row.failure.empty()) {
+    EXPECT_EQ(read.count, row.elements.size());
+  } else {
+    EXPECT_TRUE(read.placed);
+  }
+}
+
 class GetEntriesJsonTest : public ::testing::TestWithParam<JsonRow> {};
 
 // Every row through windows of one octet to a whole file, fed in pieces of one octet to whole,
@@ -80,27 +91,13 @@ TEST_P(GetEntriesJsonTest, HandsOnElementsInOrderOrFailsWithItsText) {
   const JsonRow& row = GetParam();
   {
     SCOPED_TRACE(row.label + ", whole in memory: " + row.json.substr(0, 200));
-    const JsonRead read = readWholeJson(row.json);
-    EXPECT_EQ(read.elements, row.elements);
-    EXPECT_EQ(read.failure, row.failure);
-    if (row.failure.empty()) {
-      EXPECT_EQ(read.count, row.elements.size());
-    } else {
-      EXPECT_TRUE(read.placed);
-    }
+    expectRead(readWholeJson(row.json), row);
   }
   for (const std::size_t window : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 16}) {
       SCOPED_TRACE(row.label + ", window " + std::to_string(window) + ", pieces of " +
                    std::to_string(piece) + ": " + row.json.substr(0, 200));
-      const JsonRead read = readJson(row.json, piece, window);
-      EXPECT_EQ(read.elements, row.elements);
-      EXPECT_EQ(read.failure, row.failure);
-      if (row.failure.empty()) {
-        EXPECT_EQ(read.count, row.elements.size());
-      } else {
-        EXPECT_TRUE(read.placed);
-      }
+      expectRead(readJson(row.json, piece, window), row);
     }
   }
 }
